@@ -1,0 +1,25 @@
+// Diagonalising congruences of reduced models.
+//
+// Unknowns 0 .. P-1 (P = n_isrc_nodes + n_vsrc_nodes) are port nodes and stay
+// unchanged; the internal block P .. n-1 is changed by T = diag(I, V) with V
+// from the generalized symmetric eigenproblem of two internal blocks. Results
+// are T' M T with the internal off-diagonal entries of the diagonalised
+// matrices set to exactly 0.0. An empty internal block (n == P) needs no
+// change: the results are copies of the inputs.
+//
+// Both return false when the eigenproblem fails (the conductance block is not
+// positive definite); the outputs are then still formed from what the
+// eigen-solver left, as the callers may choose to use them.
+#pragma once
+
+#include <itpp/base/mat.h>
+
+// RC models: Cb v = lambda Gb v. Internal block of G_out ~ I, of C_out = diag(d).
+bool diagonalize_block2(const itpp::mat& G, const itpp::mat& C, itpp::mat& G_out, itpp::mat& C_out,
+                        int n, int n_isrc_nodes, int n_vsrc_nodes);
+
+// RLC models with model optimisation: Gamma_b v = lambda Gb v. G_out and
+// Gamma_out are cleared off the internal diagonal; C_out keeps its full block.
+bool diagonalize_block3(const itpp::mat& G, const itpp::mat& C, const itpp::mat& Gamma,
+                        itpp::mat& G_out, itpp::mat& C_out, itpp::mat& Gamma_out, int n,
+                        int n_isrc_nodes, int n_vsrc_nodes);

@@ -1,0 +1,45 @@
+// Dense factorisations over LAPACK, returning IT++ matrices.
+//
+// Each LAPACK-backed routine returns true exactly when LAPACK's INFO is 0.
+// Inputs are left unchanged; outputs are resized and overwritten. The
+// preconditions below are the callers' to keep: a broken one reaches LAPACK's
+// own argument check, which prints a line and stops the process. Nothing here
+// prints.
+#pragma once
+
+#include <itpp/base/mat.h>
+#include <itpp/base/vec.h>
+
+// Economy QR with dgeqrf/dorgqr: A (m x n, m >= n >= 1) = Q R, Q m x n with
+// orthonormal columns, R n x n upper triangular with exact zeros below the
+// diagonal. R's diagonal keeps LAPACK's signs; a zero column of A gives an
+// exactly zero diagonal entry.
+bool thin_qr(const itpp::mat& A, itpp::mat& Q, itpp::mat& R);
+
+// The same with zgeqrf/zungqr; Q^H Q = I.
+bool thin_qr_complex(const itpp::cmat& A, itpp::cmat& Q, itpp::cmat& R);
+
+// Leading left singular vectors with dgesvd (A m x n, m, n >= 1): U m x min(m, n),
+// s the min(m, n) singular values in descending order.
+bool left_svd(const itpp::mat& A, itpp::mat& U, itpp::vec& s);
+
+// The same with zgesvd; s is real.
+bool left_svd_complex(const itpp::cmat& A, itpp::cmat& U, itpp::vec& s);
+
+// A v = lambda B v with dsygv (itype 1, upper triangles read; n >= 1, B positive
+// definite): d ascending, V' B V = I, V' A V = diag(d).
+bool eig_sym_general(const itpp::mat& A, const itpp::mat& B, itpp::vec& d, itpp::mat& V);
+
+// Column i of the result is Re(U(:, i) e^{-j arg U(0, i)}): the phase rotation
+// that makes the first entry real and non-negative, then the real part.
+// U needs at least one row.
+itpp::mat real_basis_from_complex(const itpp::cmat& U);
+
+// k = the smallest count of leading entries of s whose running sum exceeds
+// (1 - tol) times the sum of all; 0 for an empty s, the length of s when the
+// sum never exceeds the threshold.
+void order_by_energy(const itpp::vec& s, double tol, int& k);
+
+// The rank cut of the bases: the first i below min(rows, cols) with R(i, i)
+// exactly 0.0 (a NaN is not zero), or that minimum when there is none.
+int first_zero_pivot(const itpp::mat& R);

@@ -1,0 +1,15 @@
+// Inductance diagonalisation for RLC models realised without model optimisation.
+#pragma once
+
+#include <itpp/base/mat.h>
+
+// Rotates the internal node-like unknowns (P .. n-1, P = n_isrc_nodes +
+// n_vsrc_nodes) by the left singular vectors U of Gamma's internal block:
+// X_out = T' X T with T = diag(I_P, U) for X = C, G, Gamma, in this order. The
+// internal block of Gamma_out then keeps only its diagonal entries of at least
+// 1.0 (off-diagonal entries and smaller diagonal entries become exactly 0.0).
+// An empty internal block (n == P) needs no rotation: the outputs are copies of
+// the inputs. Returns false when the singular value decomposition fails.
+bool diagonalize_inductance(itpp::mat& G_out, itpp::mat& C_out, itpp::mat& Gamma_out,
+                            const itpp::mat& G, const itpp::mat& C, const itpp::mat& Gamma,
+                            int n_red_nodes, int n_isrc_nodes, int n_vsrc_nodes);

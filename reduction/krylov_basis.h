@@ -1,0 +1,17 @@
+// Block Krylov basis of the "delay" mode.
+#pragma once
+
+#include <itpp/base/mat.h>
+#include <itpp/base/smat.h>
+
+#include <cstdint>
+
+// V (n x order*p) = orthonormalised blocks spanning G^-1 B, (G^-1 C) G^-1 B, ...
+// from one sparse LU of G; block i in columns i*p .. i*p+p-1, each block
+// orthogonalised against the earlier ones (modified Gram-Schmidt, newest
+// first) and then by a thin QR. No deflation: the projection's rank cut removes
+// dependent directions. G, C, B are the arranged matrices; order >= 1.
+// Returns the sparse solver's status: 0 on success; otherwise G could not be
+// factorised (for example it is singular) and V is left empty.
+int64_t krylov_basis(int order, const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
+                     const itpp::Sparse_Mat<double>& B, itpp::mat& V);

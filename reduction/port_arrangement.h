@@ -1,0 +1,49 @@
+// Port arrangement of the MNA matrices.
+//
+// Moves the port nodes to the front (current-source port nodes, then
+// voltage-source port nodes), turns every voltage source into a unit current
+// injection at each of its non-ground terminal nodes with a unit conductance
+// from that node to ground, and cuts the voltage-source branch unknowns off.
+// The engines after it see node voltages and inductor currents only.
+#pragma once
+
+#include <itpp/base/smat.h>
+
+#include <vector>
+
+// What the arrangement reports about the port block.
+struct PortLayout {
+  // Current-source port nodes: arranged unknowns 0 .. n_isrc_nodes-1.
+  int n_isrc_nodes = 0;
+  // Voltage-source port nodes: unknowns n_isrc_nodes .. P-1, P = n_isrc_nodes + n_vsrc_nodes.
+  int n_vsrc_nodes = 0;
+  // The B columns that moved at least one node in the current-source step, ascending
+  // (p - n_vsrc entries for a circuit within the port limits).
+  std::vector<int> isrc_port_cols;
+  // Entry l: the B column of the voltage source whose branch is branch unknown l (n_vsrc entries).
+  std::vector<int> vsrc_port_cols;
+};
+
+// Why a circuit cannot be arranged (the arrangement then changes nothing it returns).
+enum class ArrangeStatus {
+  ok,
+  shared_port_node,   // a non-ground node is a terminal of two or more port sources
+  port_without_node,  // a port source has no terminal other than ground
+};
+
+// A short English text for a status, for the driver's messages.
+const char* arrange_status_text(ArrangeStatus status);
+
+// G, C (N x N) and B (N x p) in MNA unknown order: nodes 0 .. k-2, inductor
+// currents k-1 .. Nn-1, voltage-source branches Nn .. N-1 (Nn = N - n_vsrc);
+// B's columns are the n_vsrc voltage sources, then the current sources.
+// k = first_inductor_index.
+// On ok: G_out, C_out (Nn x Nn) and B_out (Nn x p) are the arranged matrices and
+// layout is filled; G, C and B may have been changed or emptied and are not to
+// be used afterwards. A voltage-source branch row whose node entry is neither
+// -1.0 nor +1.0 ends the process with status 1 after "G_val: <value>" and
+// "error: MNA voltage source error" on standard output.
+ArrangeStatus arrange_ports(itpp::Sparse_Mat<double>& G, itpp::Sparse_Mat<double>& C,
+                            itpp::Sparse_Mat<double>& B, itpp::Sparse_Mat<double>& G_out,
+                            itpp::Sparse_Mat<double>& C_out, itpp::Sparse_Mat<double>& B_out,
+                            int first_inductor_index, int n_vsrc, PortLayout& layout);

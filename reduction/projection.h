@@ -1,0 +1,30 @@
+// Structure-preserving projection of an arranged circuit onto a basis.
+#pragma once
+
+#include "reduction/port_arrangement.h"
+
+#include <itpp/base/mat.h>
+#include <itpp/base/smat.h>
+
+// The reduced model, in MNA form with the circuit's own sources.
+// Unknowns: port nodes (current-source ones, then voltage-source ones), the
+// internal node-like unknowns up to n_red_nodes-1, the inductor-like unknowns
+// up to n_red-1, then one restored branch current per voltage source.
+struct ReducedModel {
+  itpp::mat Gr;  // (n_red + n_vsrc) square
+  itpp::mat Cr;  // (n_red + n_vsrc) square; zero in the branch rows and columns
+  itpp::mat Br;  // (n_red + n_vsrc) x p, one column per port in B's column order
+  int n_red = 0;        // P + rn + rl: reduced unknowns without the branches
+  int n_red_nodes = 0;  // P + rn: the node-like reduced unknowns
+};
+
+// Projects the arranged G, C (n x n) and B (n x p) with W = diag(I_P, Qn, Ql),
+// Qn and Ql orthonormal bases of the internal-node rows and the inductor rows
+// of V (n x m), each cut at its first exactly zero pivot. Prints
+// "** This is an RC circuit " or "** this is an RLC/RLCK circuit ".
+// Exact values that the writer relies on: current-source columns of Br hold
+// exactly the arranged B's -1/+1; a voltage-source branch row of Gr holds -1/+1
+// at its port nodes (its column the opposite), Br -1.0 in the branch row.
+void project_model(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
+                   const itpp::Sparse_Mat<double>& B, ReducedModel& model, const itpp::mat& V,
+                   int first_inductor_index, int n_vsrc, const PortLayout& layout);

@@ -1,0 +1,123 @@
+#include "circuit_truth.h"
+
+#include <itpp/base/algebra/inv.h>
+#include <itpp/base/converters.h>
+#include <itpp/base/algebra/ls_solve.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace truth {
+
+itpp::Sparse_Mat<double> to_sparse(const itpp::mat& A) {
+  itpp::Sparse_Mat<double> S(A.rows(), A.cols());
+  for (int c = 0; c < A.cols(); ++c)
+    for (int r = 0; r < A.rows(); ++r)
+      if (A(r, c) != 0.0) S.set(r, c, A(r, c));
+  return S;
+}
+
+itpp::mat to_dense(const itpp::Sparse_Mat<double>& A) {
+  itpp::mat D(A.rows(), A.cols());
+  D.zeros();
+  for (int c = 0; c < A.cols(); ++c) {
+    itpp::Sparse_Vec<double> col = A.get_col(c);
+    for (int p = 0; p < col.nnz(); ++p) {
+      int r;
+      double v;
+      col.get_nz(p, r, v);
+      D(r, c) = v;
+    }
+  }
+  return D;
+}
+
+itpp::cmat port_response(const itpp::mat& G, const itpp::mat& C, const itpp::mat& B,
+                         std::complex<double> s) {
+  const int n = G.rows();
+  itpp::cmat A(n, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) A(i, j) = G(i, j) + s * C(i, j);
+  itpp::cmat Bc = itpp::to_cmat(B);
+  itpp::cmat X = itpp::ls_solve(A, Bc);
+  return Bc.transpose() * X;
+}
+
+itpp::mat port_moment(const itpp::mat& G, const itpp::mat& C, const itpp::mat& B, int k) {
+  itpp::mat Ginv = itpp::inv(G);
+  itpp::mat X = Ginv * B;
+  for (int i = 0; i < k; ++i) X = -(Ginv * (C * X));
+  return B.transpose() * X;
+}
+
+double relative_difference(const itpp::cmat& a, const itpp::cmat& b) {
+  double diff = 0.0, scale = 0.0;
+  for (int i = 0; i < b.rows(); ++i)
+    for (int j = 0; j < b.cols(); ++j) {
+      diff = std::max(diff, std::abs(a(i, j) - b(i, j)));
+      scale = std::max(scale, std::abs(b(i, j)));
+    }
+  return scale > 0.0 ? diff / scale : diff;
+}
+
+double relative_difference(const itpp::mat& a, const itpp::mat& b) {
+  return relative_difference(itpp::to_cmat(a), itpp::to_cmat(b));
+}
+
+DenseCircuit rc_line(int segments, double r, double c, double r_ground) {
+  const int n = segments + 1;
+  DenseCircuit k;
+  k.G.set_size(n, n);
+  k.G.zeros();
+  k.C.set_size(n, n);
+  k.C.zeros();
+  for (int i = 0; i < segments; ++i) {
+    const double g = 1.0 / r;
+    k.G(i, i) += g;
+    k.G(i + 1, i + 1) += g;
+    k.G(i, i + 1) -= g;
+    k.G(i + 1, i) -= g;
+  }
+  k.G(n - 1, n - 1) += 1.0 / r_ground;
+  for (int i = 0; i < n; ++i) k.C(i, i) += c;
+  k.B.set_size(n, 2);
+  k.B.zeros();
+  k.B(0, 0) = -1.0;
+  k.B(n - 1, 1) = -1.0;
+  return k;
+}
+
+DenseCircuit random_rc(int n, int ports, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> g_dist(0.1, 10.0), c_dist(1e-3, 1.0);
+  std::uniform_int_distribution<int> pick(0, n - 1);
+  DenseCircuit k;
+  k.G.set_size(n, n);
+  k.G.zeros();
+  k.C.set_size(n, n);
+  k.C.zeros();
+  auto stamp = [](itpp::mat& M, int a, int b, double v) {
+    M(a, a) += v;
+    M(b, b) += v;
+    M(a, b) -= v;
+    M(b, a) -= v;
+  };
+  for (int i = 1; i < n; ++i) stamp(k.G, i, pick(rng) % i, g_dist(rng));  // a spanning tree
+  for (int e = 0; e < n; ++e) {
+    const int a = pick(rng), b = pick(rng);
+    if (a != b) stamp(k.G, a, b, g_dist(rng));
+    const int c1 = pick(rng), c2 = pick(rng);
+    if (c1 != c2) stamp(k.C, c1, c2, c_dist(rng));
+  }
+  for (int i = 0; i < n; ++i) {
+    k.G(i, i) += 1e-2;
+    k.C(i, i) += c_dist(rng);
+  }
+  k.B.set_size(n, ports);
+  k.B.zeros();
+  for (int j = 0; j < ports; ++j) k.B(j, j) = -1.0;
+  return k;
+}
+
+}  // namespace truth

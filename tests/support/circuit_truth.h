@@ -1,0 +1,42 @@
+// Independent truth for numerical tests: dense reference computations on small
+// circuits, written without any of the tool's own routines.
+#pragma once
+
+#include <itpp/base/mat.h>
+#include <itpp/base/smat.h>
+
+#include <complex>
+
+namespace truth {
+
+itpp::Sparse_Mat<double> to_sparse(const itpp::mat& A);
+itpp::mat to_dense(const itpp::Sparse_Mat<double>& A);
+
+// H(s) = B^T (G + s C)^-1 B, by a dense LU solve.
+itpp::cmat port_response(const itpp::mat& G, const itpp::mat& C, const itpp::mat& B,
+                         std::complex<double> s);
+
+// Moment k of H at s = 0: H(s) = sum_k M_k s^k, M_k = B^T (-G^-1 C)^k G^-1 B.
+itpp::mat port_moment(const itpp::mat& G, const itpp::mat& C, const itpp::mat& B, int k);
+
+// max |a - b| / max |b| over all entries.
+double relative_difference(const itpp::cmat& a, const itpp::cmat& b);
+double relative_difference(const itpp::mat& a, const itpp::mat& b);
+
+// An MNA circuit given densely.
+struct DenseCircuit {
+  itpp::mat G, C, B;
+};
+
+// An RC line of `segments` series resistors r with a capacitor c from every
+// node to ground (nodes 0 .. segments), a resistor r_ground from the far node
+// to ground, and a current-source port at each end (B columns: node 0 with -1,
+// node `segments` with -1), as the parser stamps a current source to ground.
+DenseCircuit rc_line(int segments, double r, double c, double r_ground);
+
+// A random connected RC network of n nodes with `ports` current-source ports at
+// nodes 0 .. ports-1; every node has a capacitor and a small conductance to
+// ground, so G and C are symmetric positive definite. Deterministic for a seed.
+DenseCircuit random_rc(int n, int ports, unsigned seed);
+
+}  // namespace truth
