@@ -98,3 +98,4 @@ TEST(SparseBuild, SumsDuplicatesKeepsZerosAndSizesColumnsExactly) {
 }
 
 }  // namespace
+
