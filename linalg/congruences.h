@@ -4,8 +4,12 @@
 // unchanged; the internal block P .. n-1 is changed by T = diag(I, V) with V
 // from the generalized symmetric eigenproblem of two internal blocks. Results
 // are T' M T with the internal off-diagonal entries of the diagonalised
-// matrices set to exactly 0.0. An empty internal block (n == P) needs no
-// change: the results are copies of the inputs.
+// matrices set to exactly 0.0; their diagonal entries are left as computed.
+// The port block of every result equals the input's exactly; the cross blocks
+// are rotated by V. An empty internal block (n <= P) needs no change: the
+// results are copies of the inputs and LAPACK is not called. Inputs are n x n;
+// T and the products are dense, which suits reduced models (tens to hundreds
+// of unknowns), not full circuits.
 //
 // Both return false when the eigenproblem fails (the conductance block is not
 // positive definite); the outputs are then still formed from what the
@@ -14,7 +18,8 @@
 
 #include <itpp/base/mat.h>
 
-// RC models: Cb v = lambda Gb v. Internal block of G_out ~ I, of C_out = diag(d).
+// RC models: Cb v = lambda Gb v on the internal blocks (upper triangles read).
+// Internal block of G_out ~ I, of C_out = diag(d) with d ascending.
 bool diagonalize_block2(const itpp::mat& G, const itpp::mat& C, itpp::mat& G_out, itpp::mat& C_out,
                         int n, int n_isrc_nodes, int n_vsrc_nodes);
 

@@ -1,10 +1,12 @@
 // Dense factorisations over LAPACK, returning IT++ matrices.
 //
 // Each LAPACK-backed routine returns true exactly when LAPACK's INFO is 0.
-// Inputs are left unchanged; outputs are resized and overwritten. The
+// Inputs are left unchanged; outputs are resized and overwritten (after a
+// failure they hold what LAPACK left, at their documented sizes). The
 // preconditions below are the callers' to keep: a broken one reaches LAPACK's
-// own argument check, which prints a line and stops the process. Nothing here
-// prints.
+// own argument check, which prints a line and stops the process with status 0.
+// Note that IT++ turns an r x 0 matrix into 0 x 0, so a matrix without columns
+// also arrives without rows. Nothing here prints.
 #pragma once
 
 #include <itpp/base/mat.h>
@@ -13,14 +15,17 @@
 // Economy QR with dgeqrf/dorgqr: A (m x n, m >= n >= 1) = Q R, Q m x n with
 // orthonormal columns, R n x n upper triangular with exact zeros below the
 // diagonal. R's diagonal keeps LAPACK's signs; a zero column of A gives an
-// exactly zero diagonal entry.
+// exactly zero diagonal entry, a merely dependent column as a rule a tiny one.
+// Memory: Q plus 17 n scalars of workspace; nothing of size m x m.
 bool thin_qr(const itpp::mat& A, itpp::mat& Q, itpp::mat& R);
 
 // The same with zgeqrf/zungqr; Q^H Q = I.
 bool thin_qr_complex(const itpp::cmat& A, itpp::cmat& Q, itpp::cmat& R);
 
 // Leading left singular vectors with dgesvd (A m x n, m, n >= 1): U m x min(m, n),
-// s the min(m, n) singular values in descending order.
+// s the min(m, n) singular values in descending order, U's columns in the same
+// order. No right vectors are formed. Memory: a scratch copy of A, U, and the
+// workspace that LAPACK asks for in a size query.
 bool left_svd(const itpp::mat& A, itpp::mat& U, itpp::vec& s);
 
 // The same with zgesvd; s is real.

@@ -8,7 +8,7 @@
 // X_out = T' X T with T = diag(I_P, U) for X = C, G, Gamma, in this order. The
 // internal block of Gamma_out then keeps only its diagonal entries of at least
 // 1.0 (off-diagonal entries and smaller diagonal entries become exactly 0.0).
-// An empty internal block (n == P) needs no rotation: the outputs are copies of
+// An empty internal block (n <= P) needs no rotation: the outputs are copies of
 // the inputs. Returns false when the singular value decomposition fails.
 bool diagonalize_inductance(itpp::mat& G_out, itpp::mat& C_out, itpp::mat& Gamma_out,
                             const itpp::mat& G, const itpp::mat& C, const itpp::mat& Gamma,

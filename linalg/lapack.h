@@ -1,0 +1,52 @@
+// The LAPACK routines that linalg/ calls directly, declared here because IT++
+// does not export declarations for all of them (dsygv among others).
+//
+// Fortran calling convention: every argument by address, INTEGER as int
+// (LP64 LAPACK), and one hidden trailing length argument (size_t) per
+// CHARACTER argument, in the order of those arguments. All the routines write
+// INFO: 0 on success, -i when argument i is illegal (reference LAPACK does not
+// return then: its error handler prints a line and stops the process), > 0 for
+// a numerical failure. Only linalg/*.cpp includes this header.
+#pragma once
+
+#include <complex>
+#include <cstddef>
+
+extern "C" {
+
+// QR factorisation A = Q R: R in the upper triangle of a, the Householder
+// vectors below it, their scalars in tau (min(m, n) entries). lwork >= max(1, n).
+void dgeqrf_(const int* m, const int* n, double* a, const int* lda, double* tau, double* work,
+             const int* lwork, int* info);
+void zgeqrf_(const int* m, const int* n, std::complex<double>* a, const int* lda,
+             std::complex<double>* tau, std::complex<double>* work, const int* lwork, int* info);
+
+// Forms the m x n matrix Q with orthonormal columns from the k reflectors that
+// dgeqrf left in a (m >= n >= k >= 0). lwork >= max(1, n).
+void dorgqr_(const int* m, const int* n, const int* k, double* a, const int* lda,
+             const double* tau, double* work, const int* lwork, int* info);
+void zungqr_(const int* m, const int* n, const int* k, std::complex<double>* a, const int* lda,
+             const std::complex<double>* tau, std::complex<double>* work, const int* lwork,
+             int* info);
+
+// Singular value decomposition A = U diag(s) V^T; a is destroyed. jobu/jobvt
+// "A", "S", "O" or "N"; lwork = -1 is a size query answered in work[0].
+void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, double* a,
+             const int* lda, double* s, double* u, const int* ldu, double* vt, const int* ldvt,
+             double* work, const int* lwork, int* info, std::size_t jobu_len,
+             std::size_t jobvt_len);
+// rwork holds 5 min(m, n) entries.
+void zgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n,
+             std::complex<double>* a, const int* lda, double* s, std::complex<double>* u,
+             const int* ldu, std::complex<double>* vt, const int* ldvt,
+             std::complex<double>* work, const int* lwork, double* rwork, int* info,
+             std::size_t jobu_len, std::size_t jobvt_len);
+
+// Generalized symmetric-definite eigenproblem; itype 1 is A x = lambda B x.
+// With jobz "V", a is overwritten by the B-orthonormal eigenvectors and b by
+// the Cholesky factor of B; w ascending. lwork >= max(1, 3 n - 1).
+void dsygv_(const int* itype, const char* jobz, const char* uplo, const int* n, double* a,
+            const int* lda, double* b, const int* ldb, double* w, double* work, const int* lwork,
+            int* info, std::size_t jobz_len, std::size_t uplo_len);
+
+}  // extern "C"

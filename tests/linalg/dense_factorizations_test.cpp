@@ -1,0 +1,427 @@
+// The dense factorisations, checked by what they must satisfy (Q'Q = I,
+// A = QR, V'BV = I, V'AV = diag(d)) and against spectra fixed by construction.
+#include "linalg/dense_factorizations.h"
+
+#include <gtest/gtest.h>
+#include <itpp/base/converters.h>
+#include <itpp/base/mat.h>
+#include <itpp/base/vec.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+using itpp::cmat;
+using itpp::mat;
+using itpp::vec;
+using cplx = std::complex<double>;
+
+namespace {
+
+mat random_mat(int m, int n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::normal_distribution<double> dist;
+  mat A(m, n);
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < m; ++i) A(i, j) = dist(gen);
+  return A;
+}
+
+cmat random_cmat(int m, int n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::normal_distribution<double> dist;
+  cmat A(m, n);
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < m; ++i) A(i, j) = cplx(dist(gen), dist(gen));
+  return A;
+}
+
+// Householder reflection I - 2 v v^H / (v^H v): exactly orthogonal (unitary)
+// in exact arithmetic and formed without any LAPACK routine.
+cmat reflection(const cmat& v) {
+  const int n = v.rows();
+  double vv = 0.0;
+  for (int i = 0; i < n; ++i) vv += std::norm(v(i, 0));
+  cmat H(n, n);
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i)
+      H(i, j) = (i == j ? 1.0 : 0.0) - 2.0 * v(i, 0) * std::conj(v(j, 0)) / vv;
+  return H;
+}
+
+mat real_reflection(int n, unsigned seed) {
+  const cmat H = reflection(itpp::to_cmat(random_mat(n, 1, seed)));
+  mat R(n, n);
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) R(i, j) = H(i, j).real();
+  return R;
+}
+
+template <typename M>
+double max_abs(const M& A) {
+  double worst = 0.0;
+  for (int j = 0; j < A.cols(); ++j)
+    for (int i = 0; i < A.rows(); ++i) worst = std::max(worst, std::abs(A(i, j)));
+  return worst;
+}
+
+double max_abs(const vec& v) {
+  double worst = 0.0;
+  for (int i = 0; i < v.size(); ++i) worst = std::max(worst, std::abs(v(i)));
+  return worst;
+}
+
+template <typename V>
+double euclid(const V& v) {
+  double sum = 0.0;
+  for (int i = 0; i < v.size(); ++i) sum += std::norm(v(i));
+  return std::sqrt(sum);
+}
+
+mat identity(int n) {
+  mat I(n, n);
+  I.zeros();
+  for (int i = 0; i < n; ++i) I(i, i) = 1.0;
+  return I;
+}
+
+cmat cidentity(int n) { return itpp::to_cmat(identity(n)); }
+
+// ---------------------------------------------------------------- thin QR
+
+struct QrCase {
+  const char* name;
+  int m, n;
+  int zero_column;  // -1: none
+};
+
+class ThinQr : public ::testing::TestWithParam<QrCase> {};
+
+TEST_P(ThinQr, ReproducesTheInputWithOrthonormalColumns) {
+  const QrCase c = GetParam();
+  mat A = random_mat(c.m, c.n, 11u + static_cast<unsigned>(c.m));
+  if (c.zero_column >= 0)
+    for (int i = 0; i < c.m; ++i) A(i, c.zero_column) = 0.0;
+  const mat A_before = A;
+
+  mat Q, R;
+  Q = random_mat(2, 7, 1);  // previous contents and size do not matter
+  R = random_mat(9, 1, 2);
+  ASSERT_TRUE(thin_qr(A, Q, R));
+
+  ASSERT_EQ(Q.rows(), c.m);
+  ASSERT_EQ(Q.cols(), c.n);
+  ASSERT_EQ(R.rows(), c.n);
+  ASSERT_EQ(R.cols(), c.n);
+  EXPECT_EQ(max_abs(A - A_before), 0.0) << "input changed";
+  EXPECT_LT(max_abs(Q.transpose() * Q - identity(c.n)), 1e-13);
+  EXPECT_LT(max_abs(A - Q * R), 1e-13 * std::max(1.0, max_abs(A)));
+  for (int j = 0; j < c.n; ++j)
+    for (int i = j + 1; i < c.n; ++i) EXPECT_EQ(R(i, j), 0.0) << i << "," << j;
+
+  if (c.zero_column >= 0) {
+    EXPECT_EQ(R(c.zero_column, c.zero_column), 0.0);
+    EXPECT_EQ(first_zero_pivot(R), c.zero_column);
+  } else {
+    EXPECT_EQ(first_zero_pivot(R), c.n);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ThinQr,
+                         ::testing::Values(QrCase{"tall_5x3", 5, 3, -1},
+                                           QrCase{"square_4x4", 4, 4, -1},
+                                           QrCase{"one_column", 6, 1, -1},
+                                           QrCase{"one_by_one", 1, 1, -1},
+                                           QrCase{"second_column_zero", 5, 3, 1},
+                                           QrCase{"first_column_zero", 7, 4, 0},
+                                           QrCase{"tall_400x40_blocked", 400, 40, -1}),
+                         [](const ::testing::TestParamInfo<QrCase>& i) { return i.param.name; });
+
+TEST(ThinQr, SquareQIsOrthogonalBothWays) {
+  const mat A = random_mat(6, 6, 5);
+  mat Q, R;
+  ASSERT_TRUE(thin_qr(A, Q, R));
+  EXPECT_LT(max_abs(Q * Q.transpose() - identity(6)), 1e-13);
+}
+
+TEST(ThinQrComplex, ReproducesTheInputWithUnitaryColumns) {
+  struct Case { int m, n, zero_column; };
+  for (const Case c : {Case{5, 3, -1}, Case{4, 4, -1}, Case{8, 3, 2}, Case{200, 30, -1}}) {
+    SCOPED_TRACE(testing::Message() << c.m << "x" << c.n << " zero column " << c.zero_column);
+    cmat A = random_cmat(c.m, c.n, 3u + static_cast<unsigned>(c.n));
+    if (c.zero_column >= 0)
+      for (int i = 0; i < c.m; ++i) A(i, c.zero_column) = 0.0;
+    const cmat A_before = A;
+    cmat Q, R;
+    ASSERT_TRUE(thin_qr_complex(A, Q, R));
+    ASSERT_EQ(Q.rows(), c.m);
+    ASSERT_EQ(Q.cols(), c.n);
+    ASSERT_EQ(R.rows(), c.n);
+    ASSERT_EQ(R.cols(), c.n);
+    EXPECT_EQ(max_abs(A - A_before), 0.0);
+    EXPECT_LT(max_abs(Q.hermitian_transpose() * Q - cidentity(c.n)), 1e-13);
+    EXPECT_LT(max_abs(A - Q * R), 1e-13 * max_abs(A));
+    for (int j = 0; j < c.n; ++j)
+      for (int i = j + 1; i < c.n; ++i) EXPECT_EQ(R(i, j), cplx(0.0, 0.0));
+    if (c.zero_column >= 0) {
+      EXPECT_EQ(R(c.zero_column, c.zero_column), cplx(0.0, 0.0));
+    }
+  }
+}
+
+// ---------------------------------------------------------- first zero pivot
+
+TEST(FirstZeroPivot, CutsAtTheFirstExactZeroOnTheDiagonal) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  mat nan_then_zero("1 0; 0 0");
+  nan_then_zero(0, 0) = nan;
+  mat nan_only("1 0; 0 1");
+  nan_only(1, 1) = nan;
+  struct Case {
+    const char* name;
+    mat R;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {"no zero", mat("2 1 1; 0 -3 1; 0 0 1e-300"), 3},
+      {"zero in the middle", mat("2 1 1; 0 0 1; 0 0 0"), 1},
+      {"zero first", mat("0 1; 0 5"), 0},
+      {"negative zero counts", mat("1 0; 0 -0.0"), 1},
+      {"subnormal is not zero", mat("1 0; 0 1e-320"), 2},
+      {"nan passed over, zero behind it found", nan_then_zero, 1},
+      {"nan is not zero", nan_only, 2},
+      {"wide stops at rows", mat("1 2 0; 0 3 0"), 2},
+      {"tall stops at columns", mat("1 2; 0 3; 0 0"), 2},
+      {"empty", mat(), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(first_zero_pivot(c.R), c.expected);
+  }
+}
+
+// ------------------------------------------------------------------- SVD
+
+// A = H1 D H2 with reflections H1, H2 and D holding `values` on its diagonal
+// in scrambled order: its singular values are |values|, known exactly.
+mat with_singular_values(int m, int n, const std::vector<double>& values) {
+  mat D(m, n);
+  D.zeros();
+  for (size_t i = 0; i < values.size(); ++i) D(static_cast<int>(i), static_cast<int>(i)) = values[i];
+  return real_reflection(m, 21) * D * real_reflection(n, 22);
+}
+
+TEST(LeftSvd, SingularValuesAndVectorsOfKnownMatrices) {
+  struct Case {
+    int m, n;
+    std::vector<double> values;  // on the diagonal, any order and sign
+  };
+  const std::vector<Case> cases = {
+      {5, 3, {2.0, -7.0, 0.5}},
+      {3, 5, {1.0, 4.0, 3.0}},
+      {4, 4, {0.0, 1e-3, 10.0, 2.0}},
+      {300, 12, {9, 1, 8, 2, 7, 3, 6, 4, 5, 0.25, 0.125, 12}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.m << "x" << c.n);
+    const mat A = with_singular_values(c.m, c.n, c.values);
+    const mat A_before = A;
+    const int mn = std::min(c.m, c.n);
+    std::vector<double> expected;
+    for (double v : c.values) expected.push_back(std::abs(v));
+    std::sort(expected.rbegin(), expected.rend());
+
+    mat U;
+    vec s;
+    ASSERT_TRUE(left_svd(A, U, s));
+    ASSERT_EQ(U.rows(), c.m);
+    ASSERT_EQ(U.cols(), mn);
+    ASSERT_EQ(s.size(), mn);
+    EXPECT_EQ(max_abs(A - A_before), 0.0);
+    for (int i = 0; i < mn; ++i) EXPECT_NEAR(s(i), expected[static_cast<size_t>(i)], 1e-13 * expected[0]);
+    EXPECT_LT(max_abs(U.transpose() * U - identity(mn)), 1e-13);
+    // Column i is a left singular vector of s(i): |A' u_i| = s_i, and the
+    // columns together span the range of A.
+    for (int i = 0; i < mn; ++i)
+      EXPECT_NEAR(euclid(A.transpose() * U.get_col(i)), s(i), 1e-12 * expected[0]);
+    EXPECT_LT(max_abs(U * (U.transpose() * A) - A), 1e-12 * expected[0]);
+  }
+}
+
+TEST(LeftSvdComplex, SingularValuesAndVectorsOfKnownMatrices) {
+  struct Case {
+    int m, n;
+    std::vector<double> values;
+  };
+  const std::vector<Case> cases = {{5, 3, {2.0, 7.0, 0.5}}, {3, 5, {1.0, 4.0, 3.0}}, {60, 6, {1, 6, 2, 5, 3, 4}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.m << "x" << c.n);
+    cmat D(c.m, c.n);
+    D.zeros();
+    // Complex diagonal entries of modulus `values`: the phases do not change
+    // the singular values.
+    for (size_t i = 0; i < c.values.size(); ++i)
+      D(static_cast<int>(i), static_cast<int>(i)) = std::polar(c.values[i], 0.7 * static_cast<double>(i) + 0.3);
+    const cmat A = reflection(random_cmat(c.m, 1, 31)) * D * reflection(random_cmat(c.n, 1, 32));
+    std::vector<double> expected = c.values;
+    std::sort(expected.rbegin(), expected.rend());
+    const int mn = std::min(c.m, c.n);
+
+    cmat U;
+    vec s;
+    ASSERT_TRUE(left_svd_complex(A, U, s));
+    ASSERT_EQ(U.rows(), c.m);
+    ASSERT_EQ(U.cols(), mn);
+    ASSERT_EQ(s.size(), mn);
+    for (int i = 0; i < mn; ++i) EXPECT_NEAR(s(i), expected[static_cast<size_t>(i)], 1e-13 * expected[0]);
+    EXPECT_LT(max_abs(U.hermitian_transpose() * U - cidentity(mn)), 1e-13);
+    for (int i = 0; i < mn; ++i)
+      EXPECT_NEAR(euclid(A.hermitian_transpose() * U.get_col(i)), s(i), 1e-12 * expected[0]);
+    EXPECT_LT(max_abs(U * (U.hermitian_transpose() * A) - A), 1e-12 * expected[0]);
+  }
+}
+
+// ------------------------------------------------- generalized eigenproblem
+
+void expect_eigenpairs(const mat& A_sym, const mat& B_sym, const vec& d, const mat& V,
+                       const std::vector<double>& expected) {
+  const int n = A_sym.rows();
+  ASSERT_EQ(d.size(), n);
+  ASSERT_EQ(V.rows(), n);
+  ASSERT_EQ(V.cols(), n);
+  for (int i = 0; i < n; ++i) EXPECT_NEAR(d(i), expected[static_cast<size_t>(i)], 1e-12 * std::abs(expected.back()));
+  mat D(n, n);
+  D.zeros();
+  for (int i = 0; i < n; ++i) D(i, i) = d(i);
+  EXPECT_LT(max_abs(V.transpose() * B_sym * V - identity(n)), 1e-12);
+  EXPECT_LT(max_abs(V.transpose() * A_sym * V - D), 1e-12 * std::abs(expected.back()));
+}
+
+TEST(EigSymGeneral, IdentityBGivesTheOrdinarySpectrumAscending) {
+  const mat A("2 1 0; 1 2 0; 0 0 -4");  // eigenvalues -4, 1, 3
+  vec d;
+  mat V;
+  ASSERT_TRUE(eig_sym_general(A, identity(3), d, V));
+  expect_eigenpairs(A, identity(3), d, V, {-4.0, 1.0, 3.0});
+  EXPECT_LT(max_abs(V.transpose() * V - identity(3)), 1e-13);
+}
+
+TEST(EigSymGeneral, GeneralPencilWithKnownEigenvalues) {
+  // B = L L' and A = L M L' with M = H diag(lambda) H': then A v = lambda B v
+  // exactly for the lambdas chosen here.
+  const int n = 6;
+  mat L(n, n);
+  L.zeros();
+  const mat noise = random_mat(n, n, 41);
+  for (int j = 0; j < n; ++j) {
+    L(j, j) = 1.0 + 0.5 * j;
+    for (int i = j + 1; i < n; ++i) L(i, j) = 0.3 * noise(i, j);
+  }
+  const std::vector<double> lambda = {5.0, -1.0, 0.25, 3.0, 100.0, 0.0};
+  mat Lam(n, n);
+  Lam.zeros();
+  for (int i = 0; i < n; ++i) Lam(i, i) = lambda[static_cast<size_t>(i)];
+  const mat H = real_reflection(n, 42);
+  const mat B = L * L.transpose();
+  mat A = L * H * Lam * H.transpose() * L.transpose();
+  A = 0.5 * (A + A.transpose());
+  std::vector<double> sorted = lambda;
+  std::sort(sorted.begin(), sorted.end());
+
+  const mat A_before = A, B_before = B;
+  vec d;
+  mat V;
+  ASSERT_TRUE(eig_sym_general(A, B, d, V));
+  EXPECT_EQ(max_abs(A - A_before), 0.0);
+  EXPECT_EQ(max_abs(B - B_before), 0.0);
+  expect_eigenpairs(A, B, d, V, sorted);
+}
+
+TEST(EigSymGeneral, ReadsOnlyTheUpperTriangles) {
+  const mat A_sym("4 1 2; 1 3 0.5; 2 0.5 6");
+  const mat B_sym("2 0.5 0; 0.5 2 0.25; 0 0.25 1");
+  mat A = A_sym, B = B_sym;
+  for (int j = 0; j < 3; ++j)
+    for (int i = j + 1; i < 3; ++i) {
+      A(i, j) = 1e3 * (i + 1);
+      B(i, j) = -7.0;
+    }
+  vec d, d_sym;
+  mat V, V_sym;
+  ASSERT_TRUE(eig_sym_general(A, B, d, V));
+  ASSERT_TRUE(eig_sym_general(A_sym, B_sym, d_sym, V_sym));
+  EXPECT_EQ(max_abs(d - d_sym), 0.0);
+  EXPECT_EQ(max_abs(V - V_sym), 0.0);
+  mat D(3, 3);
+  D.zeros();
+  for (int i = 0; i < 3; ++i) D(i, i) = d(i);
+  EXPECT_LT(max_abs(V.transpose() * B_sym * V - identity(3)), 1e-13);
+  EXPECT_LT(max_abs(V.transpose() * A_sym * V - D), 1e-12);
+}
+
+TEST(EigSymGeneral, IndefiniteBIsReportedAsFailure) {
+  const mat A = identity(2);
+  const mat B("1 0; 0 -1");
+  vec d;
+  mat V;
+  EXPECT_FALSE(eig_sym_general(A, B, d, V));
+  EXPECT_EQ(d.size(), 2);
+  EXPECT_EQ(V.rows(), 2);
+  EXPECT_EQ(V.cols(), 2);
+}
+
+// ------------------------------------------------ real basis, energy order
+
+TEST(RealBasisFromComplex, RotatesTheFirstEntryOntoThePositiveAxis) {
+  cmat U(2, 3);
+  U(0, 0) = cplx(0, 1);   U(1, 0) = cplx(0, 2);   // (j, 2j) -> (1, 2)
+  U(0, 1) = cplx(-2, 0);  U(1, 1) = cplx(1, 1);   // (-2, 1 + j) -> (2, -1)
+  U(0, 2) = cplx(3, 4);   U(1, 2) = cplx(-4, 3);  // phase of 3 + 4j: (5, 0)
+  const mat expected("1 2 5; 2 -1 0");
+  const mat W = real_basis_from_complex(U);
+  ASSERT_EQ(W.rows(), 2);
+  ASSERT_EQ(W.cols(), 3);
+  EXPECT_LT(max_abs(W - expected), 1e-15);
+}
+
+TEST(RealBasisFromComplex, ZeroFirstEntryKeepsTheRealPart) {
+  cmat U(2, 1);
+  U(0, 0) = cplx(0, 0);
+  U(1, 0) = cplx(-3, 8);
+  const mat W = real_basis_from_complex(U);
+  EXPECT_EQ(W(0, 0), 0.0);
+  EXPECT_EQ(W(1, 0), -3.0);
+}
+
+TEST(OrderByEnergy, CountsLeadingValuesWhoseSumExceedsTheThreshold) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    vec s;
+    double tol;
+    int expected;
+  };
+  vec with_nan("4 3 2");
+  with_nan(1) = nan;
+  const std::vector<Case> cases = {
+      {"empty", vec(), 0.1, 0},
+      {"first value enough", vec("3 1 0"), 0.3, 1},
+      {"threshold reached but not exceeded", vec("1 1"), 0.0, 2},
+      {"all zeros", vec("0 0 0 0"), 1e-7, 4},
+      {"tail below tolerance", vec("10 1 1e-9 1e-10"), 1e-7, 2},
+      {"not sorted, taken as they come", vec("1 10 1"), 0.5, 2},
+      {"nan takes all", with_nan, 0.5, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int k = -5;
+    order_by_energy(c.s, c.tol, k);
+    EXPECT_EQ(k, c.expected);
+  }
+}
+
+}  // namespace
