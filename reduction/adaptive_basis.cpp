@@ -1,0 +1,110 @@
+#include "reduction/adaptive_basis.h"
+
+#include "linalg/dense_factorizations.h"
+#include "reduction/complex_projection.h"
+#include "reduction/complex_sampling.h"
+#include "reduction/sampling_error.h"
+
+#include <suitesparse/umfpack.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace {
+
+const double kTwoPi = 6.283185307179586;
+
+// points_per_decade points per decade from fmin: K + 1 points up to the first
+// at or above fmax; none when fmax is far enough below fmin.
+itpp::vec check_grid(double fmin, double fmax, int points_per_decade) {
+  const int d = points_per_decade;
+  const int K = static_cast<int>(std::ceil((std::log(fmax / fmin) / std::log(10.0)) * d));
+  const int size = K + 1 > 0 ? K + 1 : 0;
+  itpp::vec grid(size);
+  for (int i = 0; i < size; ++i) {
+    const int m = static_cast<int>(std::floor(static_cast<double>(i) / d));
+    const int r = i - m * d;
+    grid(i) = (std::pow(10.0, m) * fmin) * std::pow(10.0, static_cast<double>(r) / d);
+  }
+  return grid;
+}
+
+}  // namespace
+
+int64_t adaptive_sampling(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
+                          const itpp::Sparse_Mat<double>& B, int max_iterations, int max_new_points,
+                          int grid_mode, int points_per_decade, itpp::cmat& X, int& total, double fmin,
+                          double fmax, double err) {
+  const int n = B.rows();
+  const int p = B.cols();
+  if (n < 1 || p < 1) return UMFPACK_ERROR_n_nonpositive;
+  if (G.rows() != n || G.cols() != n || C.rows() != n || C.cols() != n)
+    return UMFPACK_ERROR_invalid_matrix;
+  // The grid's logarithms need positive, finite frequencies.
+  if (!(fmin > 0.0) || !(fmax > 0.0) || !std::isfinite(fmin) || !std::isfinite(fmax) ||
+      points_per_decade < 1 || max_iterations < 1)
+    return UMFPACK_ERROR_argument_missing;
+
+  itpp::vec w(2);
+  w(0) = kTwoPi * fmin;
+  w(1) = kTwoPi * fmax;
+  itpp::vec grid = check_grid(fmin, fmax, points_per_decade);
+
+  UnionPattern pattern;
+  merge_patterns(G, C, B, pattern);
+
+  for (int t = 0; t < max_iterations; ++t) {
+    const int64_t status = sample_complex_points(pattern, B, X, w);
+    if (status != UMFPACK_OK) return status;
+    total += w.size();
+    // The thin QR needs at least as many rows as columns. Sampling stops here;
+    // the basis comes from the SVD of all samples, which takes any shape.
+    if (X.cols() > X.rows()) {
+      std::cout << "** error: the matrix size is wrong!" << std::endl;
+      break;
+    }
+
+    itpp::cmat Q, R;
+    (void) thin_qr_complex(X, Q, R);
+    R.set_size(0, 0);
+    itpp::cmat Gr, Cr, Br;
+    project_complex_basis(G, C, B, Gr, Cr, Br, Q, Q.cols());
+
+    int converged = 0;
+    itpp::vec new_points;
+    check_sampling_error(err, G, C, B, Gr, Cr, Br, Q, grid, max_new_points, grid_mode, new_points,
+                         converged);
+    if (converged == 1) break;
+
+    std::cout << "** the sample points are: " << new_points << std::endl;
+    w = kTwoPi * new_points;
+  }
+  return UMFPACK_OK;
+}
+
+int64_t adaptive_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
+                       const itpp::Sparse_Mat<double>& B, itpp::mat& V, int grid_mode,
+                       int points_per_decade, double fmin, double fmax, double err, float energy_tol,
+                       int max_new_points) {
+  V.set_size(0, 0);
+  int total = 0;
+  itpp::cmat X;
+  const int64_t status = adaptive_sampling(G, C, B, 100, max_new_points, grid_mode,
+                                           points_per_decade, X, total, fmin, fmax, err);
+  if (status != UMFPACK_OK) return status;
+
+  std::cout << "** total number of samplings: " << total << std::endl;
+  std::cout << "** adaptive sampling finished!" << std::endl;
+  std::cout << "** processing ..." << std::endl;
+
+  if (X.cols() == 0) return UMFPACK_OK;  // not reached: a successful loop samples twice at least
+  itpp::cmat U;
+  itpp::vec s;
+  (void) left_svd_complex(X, U, s);
+  X.set_size(0, 0);
+  int k = 0;
+  order_by_energy(s, static_cast<double>(energy_tol), k);
+  if (k < 1) return UMFPACK_OK;
+  V = real_basis_from_complex(k == U.cols() ? U : U.get_cols(0, k - 1));
+  return UMFPACK_OK;
+}

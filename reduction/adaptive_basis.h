@@ -7,21 +7,42 @@
 
 #include <cstdint>
 
-// Samples (G + j w C)^-1 B where the current reduced model's residual peaks on a
-// logarithmic check grid, at most max_new_points frequencies per iteration and
-// at most max_iterations iterations; X gains 2 p columns per frequency (solution
-// and conjugate) and total counts the frequencies. Returns the sparse solver's
-// status: 0 on success; otherwise sampling stopped at a frequency whose matrix
-// could not be factorised.
+// The sampling loop. Samples (G + j w C)^-1 B first at 2 pi fmin and 2 pi fmax,
+// then, in every iteration, orthonormalises all samples (thin QR), projects the
+// circuit onto them and checks the residual on a grid of points_per_decade
+// points per decade from fmin (K + 1 points, the last the first at or above
+// fmax); the next frequencies are the grid points of the highest residual
+// peaks at or above err, at most max_new_points of them, printed as
+// "** the sample points are: [f1 f2 ...]" (hertz). Ends when a check finds no
+// such peak, after max_iterations iterations, or when the samples outnumber
+// the rows ("** error: the matrix size is wrong!"; the samples of that
+// iteration stay in X). X (empty or n rows) gains 2 p columns per frequency
+// (solution and conjugate) and total counts the frequencies sampled.
+// G, C are n x n, B n x p, read only; the union pattern of G and C is built
+// once, so each sampling call makes one symbolic analysis.
+// Preconditions (the driver's): p >= 1, fmin > 0, fmax > 0,
+// points_per_decade >= 1, max_iterations >= 1; when they fail nothing is
+// sampled or printed and a non-zero status is returned
+// (UMFPACK_ERROR_n_nonpositive, UMFPACK_ERROR_invalid_matrix for mismatched
+// shapes, UMFPACK_ERROR_argument_missing).
+// Returns the sparse solver's status: 0 on success; otherwise sampling stopped
+// at a frequency whose matrix could not be factorised or gave a non-finite
+// solution (UMFPACK_ERROR_invalid_matrix); X then holds the samples taken
+// before that frequency's call.
 int64_t adaptive_sampling(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
                           const itpp::Sparse_Mat<double>& B, int max_iterations, int max_new_points,
                           int grid_mode, int points_per_decade, itpp::cmat& X, int& total, double fmin,
                           double fmax, double err);
 
-// The basis of all samples: thin SVD, cut where the singular values' energy
-// exceeds 1 - energy_tol, made real. Prints the closing lines of the loop.
-// Returns the sparse solver's status as adaptive_sampling does; V is left empty
-// on failure.
+// Runs the sampling loop (at most 100 iterations) and turns all samples into
+// the basis: thin SVD, the leading k singular vectors where k is the first
+// count whose singular values sum to more than 1 - energy_tol of the total
+// (energy_tol widened from single precision), each rotated so that its first
+// entry is real and non-negative, real part taken. V (n x k) is replaced.
+// After the loop prints "** total number of samplings: <total>",
+// "** adaptive sampling finished!" and "** processing ...".
+// Returns the status of adaptive_sampling; V is left empty on failure (and
+// the three lines are not printed).
 int64_t adaptive_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
                        const itpp::Sparse_Mat<double>& B, itpp::mat& V, int grid_mode,
                        int points_per_decade, double fmin, double fmax, double err, float energy_tol,

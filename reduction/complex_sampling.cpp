@@ -1,0 +1,177 @@
+#include "reduction/complex_sampling.h"
+
+#include <suitesparse/umfpack.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The stored (row, value) pairs of column c in storage order. get_col copies
+// the column, so the const matrix stays untouched; nnz() first drops stored
+// zeros, as the nonzero listing does.
+void stored_column(const itpp::Sparse_Mat<double>& A, int c, std::vector<std::pair<int, double>>& out) {
+  out.clear();
+  itpp::Sparse_Vec<double> col = A.get_col(c);
+  const int used = col.nnz();
+  for (int p = 0; p < used; ++p) {
+    int r;
+    double v;
+    col.get_nz(p, r, v);
+    out.emplace_back(r, v);
+  }
+}
+
+// Indices into `entries`, ordered by row and, among equal rows, by position,
+// so that a binary search finds the first stored occurrence of a row. (The
+// position breaks ties, so a plain sort does, without stable_sort's buffer.)
+void index_by_row(const std::vector<std::pair<int, double>>& entries, std::vector<int>& order) {
+  order.resize(entries.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    return entries[a].first < entries[b].first || (entries[a].first == entries[b].first && a < b);
+  });
+}
+
+// Position in `entries` of the first occurrence of row r, or -1.
+int find_row(const std::vector<std::pair<int, double>>& entries, const std::vector<int>& order, int r) {
+  auto it = std::lower_bound(order.begin(), order.end(), r,
+                             [&](int idx, int row) { return entries[idx].first < row; });
+  if (it == order.end() || entries[*it].first != r) return -1;
+  return *it;
+}
+
+// Column j of B as n dense values.
+void dense_column(const itpp::Sparse_Mat<double>& B, int j, std::vector<double>& b) {
+  std::fill(b.begin(), b.end(), 0.0);
+  itpp::Sparse_Vec<double> col = B.get_col(j);
+  const int used = col.nnz();
+  for (int k = 0; k < used; ++k) {
+    int r;
+    double v;
+    col.get_nz(k, r, v);
+    b[r] = v;
+  }
+}
+
+bool all_finite(const std::vector<double>& v) {
+  return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
+
+}  // namespace
+
+void merge_patterns(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
+                    const itpp::Sparse_Mat<double>& B, UnionPattern& pattern) {
+  const int n = B.rows();
+  std::vector<double> g_values, c_values;
+  std::vector<int> rows, cols;
+  std::vector<std::pair<int, double>> gcol, ccol;
+  std::vector<int> g_order, c_order;
+  std::vector<char> c_taken;
+
+  // Compressed form, built alongside: each column's entries sorted by row.
+  ShiftedPencil compressed;
+  CscMatrix& m = compressed.matrix;
+  m.n_rows = n;
+  m.n_cols = n;
+  m.col_starts.assign(static_cast<size_t>(n) + 1, 0);
+  std::vector<std::pair<int, size_t>> column_entries;  // (row, index into the lists)
+
+  for (int c = 0; c < n; ++c) {
+    stored_column(G, c, gcol);
+    stored_column(C, c, ccol);
+    // A sorted index instead of a scan of the other column per row: a column
+    // of a node tied to many elements would otherwise cost d^2.
+    index_by_row(gcol, g_order);
+    index_by_row(ccol, c_order);
+    const size_t first = rows.size();
+    for (const auto& e : gcol) {
+      const int k = find_row(ccol, c_order, e.first);
+      rows.push_back(e.first);
+      cols.push_back(c);
+      g_values.push_back(e.second);
+      c_values.push_back(k >= 0 ? ccol[k].second : 0.0);
+    }
+    for (const auto& e : ccol) {
+      if (find_row(gcol, g_order, e.first) >= 0) continue;
+      rows.push_back(e.first);
+      cols.push_back(c);
+      g_values.push_back(0.0);
+      c_values.push_back(e.second);
+    }
+
+    column_entries.clear();
+    for (size_t i = first; i < rows.size(); ++i) column_entries.emplace_back(rows[i], i);
+    std::sort(column_entries.begin(), column_entries.end());
+    for (const auto& e : column_entries) {
+      m.row_indices.push_back(e.first);
+      compressed.g_values.push_back(g_values[e.second]);
+      compressed.c_values.push_back(c_values[e.second]);
+    }
+    m.col_starts[c + 1] = static_cast<int64_t>(m.row_indices.size());
+  }
+  m.values = compressed.g_values;
+
+  const int nz = static_cast<int>(rows.size());
+  pattern.g_values.set_size(nz);
+  pattern.c_values.set_size(nz);
+  pattern.rows.set_size(nz);
+  pattern.cols.set_size(nz);
+  std::copy(g_values.begin(), g_values.end(), pattern.g_values._data());
+  std::copy(c_values.begin(), c_values.end(), pattern.c_values._data());
+  std::copy(rows.begin(), rows.end(), pattern.rows._data());
+  std::copy(cols.begin(), cols.end(), pattern.cols._data());
+  pattern.compressed = std::move(compressed);
+}
+
+int64_t sample_complex_points(const UnionPattern& pattern, const itpp::Sparse_Mat<double>& B,
+                              itpp::cmat& X, const itpp::vec& w) {
+  const int points = w.size();
+  if (points <= 0) return UMFPACK_OK;
+  const int n = B.rows();
+  const int p = B.cols();
+  if (n < 1) return UMFPACK_ERROR_n_nonpositive;
+  if (pattern.compressed.matrix.n_rows != n || (X.cols() > 0 && X.rows() != n))
+    return UMFPACK_ERROR_invalid_matrix;
+  if (p < 1) return UMFPACK_OK;
+
+  // X grows once for the whole call; a failure shrinks it back to the columns
+  // it had on entry.
+  const int old_cols = X.cols();
+  X.set_size(n, old_cols + 2 * p * points, true);
+  auto fail = [&](int64_t status) {
+    if (old_cols == 0)
+      X.set_size(0, 0);
+    else
+      X.set_size(n, old_cols, true);
+    return status;
+  };
+  ShiftedPencil pencil = pattern.compressed;
+  ComplexLu lu;
+  std::vector<double> b(n), xr(n), xi(n);
+  for (int k = 0; k < points; ++k) {
+    set_imaginary_shift(pencil, w(k));
+    int64_t status = (k == 0) ? lu.analyze(pencil.matrix) : UMFPACK_OK;
+    if (!lu_ok(status)) return fail(status);
+    status = lu.factorize(pencil.matrix);
+    if (!lu_ok(status)) return fail(status);
+    if (k == points - 1) lu.release_symbolic();
+    for (int j = 0; j < p; ++j) {
+      dense_column(B, j, b);
+      status = lu.solve(pencil.matrix, b.data(), nullptr, xr.data(), xi.data());
+      if (!lu_ok(status)) return fail(status);
+      // Overflow in a nearly singular factorisation passes UMFPACK's own checks.
+      if (!all_finite(xr) || !all_finite(xi)) return fail(UMFPACK_ERROR_invalid_matrix);
+      const int col = old_cols + 2 * (k * p + j);
+      std::complex<double>* x = X._data() + static_cast<size_t>(col) * n;
+      std::complex<double>* xc = x + n;
+      for (int r = 0; r < n; ++r) {
+        x[r] = std::complex<double>(xr[r], xi[r]);
+        xc[r] = std::complex<double>(xr[r], -xi[r]);
+      }
+    }
+  }
+  return UMFPACK_OK;
+}

@@ -3,17 +3,45 @@
 
 #include <itpp/base/mat.h>
 #include <itpp/base/smat.h>
+#include <itpp/base/vec.h>
 
 #include <cstdint>
 
+// The nsamp real shifts (rad/s) 10^v_i, v_i = lo + i (hi - lo) / (nsamp - 1)
+// with lo = log10(2 pi fmin), hi = log10(2 pi fmax): both ends included, in
+// that order (downwards when fmin > fmax); the one shift 2 pi fmax when
+// nsamp = 1; empty when nsamp < 1. fmin, fmax > 0.
+itpp::vec sampling_shifts(int nsamp, double fmin, double fmax);
+
+// Z (N x shifts * p) = the solutions of (G + s_i C) X = B, shift i and port j
+// in column i p + j. G + s_i C is assembled on the union pattern of G and C,
+// explicit zeros included, so one symbolic analysis serves every shift (an
+// entry that cancels at one shift leaves the pattern intact); one numeric
+// factorisation per shift serves all ports. Reads G, C (N x N) and B (N x p);
+// Z is replaced. Returns the sparse solver's status: 0 on success; otherwise
+// (a singular shifted matrix, or a non-finite solution reported as
+// UMFPACK_ERROR_invalid_matrix) Z is left empty.
+int64_t sample_real_shifts(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
+                           const itpp::Sparse_Mat<double>& B, const itpp::vec& shifts, itpp::mat& Z);
+
 // Samples (G + s C)^-1 B at nsamp real shifts s from 2 pi fmin to 2 pi fmax
-// (logarithmically spaced), keeps the order leading left singular vectors of
-// the samples (all of them when there are fewer), adds the p columns of G^-1 B
-// and orthonormalises, cut at the first exactly zero pivot. Prints
-// "** performing sampling ...", "** processing ...", "** optimizing ...".
-// Preconditions (the driver's): p >= 1, nsamp >= 1, order >= 1, fmin > 0, fmax > 0.
+// (logarithmically spaced, both ends included; 2 pi fmax alone when nsamp = 1)
+// with one symbolic analysis on the union pattern of G and C and one numeric
+// factorisation per shift; the solution for shift i and port j is sample column
+// i p + j. Keeps the order leading left singular vectors of the samples (all of
+// them when there are fewer, and at most N - p so that W fits its thin QR),
+// adds the p columns of G^-1 B and orthonormalises, cut at the first exactly
+// zero pivot. G, C are N x N, B N x p (read only); V (N x at most order + p) is
+// replaced. Prints "** performing sampling ...", "** processing ...",
+// "** optimizing ...".
+// Preconditions (the driver's): p >= 1, nsamp >= 1, order >= 1, fmin > 0,
+// fmax > 0; when they fail nothing is printed, V is left empty and a non-zero
+// status is returned (UMFPACK_ERROR_n_nonpositive for an empty B,
+// UMFPACK_ERROR_invalid_matrix for mismatched shapes,
+// UMFPACK_ERROR_argument_missing for the counts and frequencies).
 // Returns the sparse solver's status: 0 on success, otherwise a shifted matrix
-// or G could not be factorised and V is left empty.
+// or G could not be factorised (or gave a non-finite solution, reported as
+// UMFPACK_ERROR_invalid_matrix) and V is left empty.
 int64_t sampling_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
                        const itpp::Sparse_Mat<double>& B, itpp::mat& V, int order, int nsamp,
                        double fmax, double fmin);

@@ -1,0 +1,203 @@
+// The adaptive sampling loop and basis: console lines, stopping rules, and the
+// reduced model against the full circuit's port response.
+#include "reduction/adaptive_basis.h"
+#include "reduction/sparse_products.h"
+
+#include "circuit_truth.h"
+
+#include <gtest/gtest.h>
+#include <itpp/base/algebra/ls_solve.h>
+#include <itpp/base/algebra/svd.h>
+#include <itpp/base/converters.h>
+#include <itpp/base/math/elem_math.h>
+#include <itpp/base/matfunc.h>
+#include <itpp/base/specmat.h>
+
+#include <cmath>
+#include <complex>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const double kTwoPi = 6.283185307179586;
+const float kEnergyTol = 1e-7f;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The largest relative deviation of the model projected onto V from the full
+// circuit, over `points` frequencies spread logarithmically from fmin to fmax.
+double worst_response_error(const truth::DenseCircuit& k, const itpp::mat& V, double fmin,
+                            double fmax, int points) {
+  const itpp::mat Gr = project_sparse(V, truth::to_sparse(k.G));
+  const itpp::mat Cr = project_sparse(V, truth::to_sparse(k.C));
+  const itpp::mat Br = V.transpose() * k.B;
+  double worst = 0.0;
+  for (int i = 0; i < points; ++i) {
+    const double f = fmin * std::pow(fmax / fmin, static_cast<double>(i) / (points - 1));
+    const std::complex<double> s(0.0, kTwoPi * f);
+    worst = std::max(worst, truth::relative_difference(truth::port_response(Gr, Cr, Br, s),
+                                                       truth::port_response(k.G, k.C, k.B, s)));
+  }
+  return worst;
+}
+
+struct BasisRun {
+  int64_t status;
+  itpp::mat V;
+  std::vector<std::string> lines;
+};
+
+BasisRun run_basis(const truth::DenseCircuit& k, double fmin, double fmax, double err) {
+  BasisRun run;
+  testing::internal::CaptureStdout();
+  run.status = adaptive_basis(truth::to_sparse(k.G), truth::to_sparse(k.C), truth::to_sparse(k.B),
+                              run.V, 2, 50, fmin, fmax, err, kEnergyTol, 10);
+  run.lines = lines_of(testing::internal::GetCapturedStdout());
+  return run;
+}
+
+// An RC line of 200 segments (10 ohm, 0.1 pF), 500 ohm to ground at its far
+// end: its port response turns over a few decades around 10 MHz.
+truth::DenseCircuit interconnect() { return truth::rc_line(200, 10.0, 1e-13, 500.0); }
+
+TEST(AdaptiveBasis, ConvergesAndTracksTheFullResponseOverTheRange) {
+  const truth::DenseCircuit k = interconnect();
+  const double fmin = 1e5, fmax = 1e10;
+  const BasisRun run = run_basis(k, fmin, fmax, 1e-3);
+  ASSERT_EQ(run.status, 0);
+
+  // Lines: one per iteration that goes on, then the three closing ones.
+  ASSERT_GE(run.lines.size(), 3u);
+  const size_t iterations = run.lines.size() - 3;
+  EXPECT_LT(iterations, 100u);
+  const std::regex points_line(R"(\*\* the sample points are: \[[0-9.e+\-]+( [0-9.e+\-]+)*\])");
+  int sampled = 2;
+  for (size_t i = 0; i < iterations; ++i) {
+    EXPECT_TRUE(std::regex_match(run.lines[i], points_line)) << run.lines[i];
+    sampled += static_cast<int>(std::count(run.lines[i].begin(), run.lines[i].end(), ' ')) - 4;
+  }
+  EXPECT_EQ(run.lines[iterations], "** total number of samplings: " + std::to_string(sampled));
+  EXPECT_EQ(run.lines[iterations + 1], "** adaptive sampling finished!");
+  EXPECT_EQ(run.lines[iterations + 2], "** processing ...");
+
+  ASSERT_EQ(run.V.rows(), 201);
+  ASSERT_GT(run.V.cols(), 0);
+  EXPECT_LE(run.V.cols(), 2 * 2 * sampled);
+  const double adaptive_error = worst_response_error(k, run.V, fmin, fmax, 41);
+  EXPECT_LT(adaptive_error, 1e-4);
+
+  // The two end samples alone (what the loop starts from) are far off: the
+  // bound above is one that sampling without refinement fails.
+  itpp::cmat X;
+  int total = 0;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(adaptive_sampling(truth::to_sparse(k.G), truth::to_sparse(k.C), truth::to_sparse(k.B),
+                              1, 10, 2, 50, X, total, fmin, fmax, 1e-3),
+            0);
+  (void) testing::internal::GetCapturedStdout();
+  EXPECT_EQ(total, 2);
+  // Their real span, orthonormalised: the leading left singular vectors.
+  itpp::mat U, W;
+  itpp::vec s;
+  ASSERT_TRUE(itpp::svd(itpp::concat_horizontal(itpp::real(X), itpp::imag(X)), U, s, W));
+  int rank = 0;
+  while (rank < s.size() && s(rank) > 1e-12 * s(0)) ++rank;
+  const itpp::mat V_ends = U.get_cols(0, rank - 1);
+  EXPECT_GT(worst_response_error(k, V_ends, fmin, fmax, 41), 1e-2);
+}
+
+TEST(AdaptiveSampling, EqualEndsConvergeAtTheFirstCheck) {
+  const truth::DenseCircuit k = truth::random_rc(20, 2, 6);
+  itpp::cmat X;
+  int total = 0;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(adaptive_sampling(truth::to_sparse(k.G), truth::to_sparse(k.C), truth::to_sparse(k.B),
+                              100, 10, 2, 50, X, total, 3.0, 3.0, 1e-9),
+            0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(total, 2);
+  ASSERT_EQ(X.cols(), 8);
+  // Both end samples are the solution at 2 pi 3 rad/s, then its conjugate.
+  const itpp::cmat A = itpp::to_cmat(k.G, kTwoPi * 3.0 * k.C);
+  for (int j = 0; j < 2; ++j) {
+    const itpp::cvec x = itpp::ls_solve(A, itpp::to_cvec(k.B.get_col(j)));
+    for (int point = 0; point < 2; ++point) {
+      SCOPED_TRACE(testing::Message() << "point " << point << " port " << j);
+      EXPECT_LT(itpp::max(itpp::abs(X.get_col(2 * (2 * point + j)) - x)), 1e-12);
+      EXPECT_EQ(X.get_col(2 * (2 * point + j) + 1), itpp::conj(X.get_col(2 * (2 * point + j))));
+    }
+  }
+}
+
+TEST(AdaptiveSampling, StopsAfterTheLastIterationWithoutSamplingItsPoints) {
+  // err = 0 takes every peak, so no check converges: three iterations print
+  // three lines of one point each, and only the first two lines are sampled.
+  const truth::DenseCircuit k = interconnect();
+  itpp::cmat X;
+  int total = 0;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(adaptive_sampling(truth::to_sparse(k.G), truth::to_sparse(k.C), truth::to_sparse(k.B),
+                              3, 1, 2, 10, X, total, 1e5, 1e10, 0.0),
+            0);
+  const std::vector<std::string> lines = lines_of(testing::internal::GetCapturedStdout());
+  ASSERT_EQ(lines.size(), 3u);
+  const std::regex one_point(R"(\*\* the sample points are: \[([0-9.e+\-]+)\])");
+  for (const std::string& line : lines) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, one_point)) << line;
+    // A grid point 1e5 * 10^(i/10), printed with six significant digits.
+    const double f = std::stod(m[1]);
+    const double i = 10.0 * std::log10(f / 1e5);
+    EXPECT_NEAR(i, std::round(i), 1e-4) << line;
+  }
+  EXPECT_EQ(total, 4);
+  EXPECT_EQ(X.cols(), 2 * 2 * total);
+}
+
+TEST(AdaptiveBasis, MoreSamplesThanRowsEndSamplingWithABasisOfThemAll) {
+  // n = 5 and p = 2: the two end frequencies already give 8 sample columns.
+  const truth::DenseCircuit k = truth::rc_line(4, 10.0, 1e-13, 500.0);
+  const BasisRun run = run_basis(k, 1e5, 1e10, 1e-3);
+  ASSERT_EQ(run.status, 0);
+  const std::vector<std::string> expected = {"** error: the matrix size is wrong!",
+                                             "** total number of samplings: 2",
+                                             "** adaptive sampling finished!", "** processing ..."};
+  EXPECT_EQ(run.lines, expected);
+  ASSERT_EQ(run.V.rows(), 5);
+  ASSERT_GE(run.V.cols(), 1);
+  EXPECT_LE(run.V.cols(), 5);
+  // The samples span the space that the model needs at both ends.
+  EXPECT_LT(worst_response_error(k, run.V, 1e5, 1e10, 2), 1e-6);
+}
+
+TEST(AdaptiveBasis, FailuresLeaveAnEmptyBasisAndPrintNothing) {
+  const itpp::mat G_empty_node("1 -1 0; -1 2 0; 0 0 0");
+  const itpp::mat C_empty_node("1 0 0; 0 1 0; 0 0 0");
+  const truth::DenseCircuit singular{G_empty_node, C_empty_node, itpp::mat("-1; 0; 0")};
+  const truth::DenseCircuit fine = truth::random_rc(6, 1, 3);
+  struct Case {
+    const char* name;
+    truth::DenseCircuit k;
+    double fmin, fmax;
+  };
+  const Case cases[] = {{"singular at every frequency", singular, 1.0, 10.0},
+                        {"zero fmin", fine, 0.0, 10.0},
+                        {"negative fmax", fine, 1.0, -5.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BasisRun run = run_basis(c.k, c.fmin, c.fmax, 0.1);
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.V.size(), 0);
+    EXPECT_TRUE(run.lines.empty());
+  }
+}
+
+}  // namespace

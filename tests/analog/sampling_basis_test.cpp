@@ -1,0 +1,259 @@
+// Sampling by order: the shifts, the sample columns against dense solves, and
+// the basis against the full circuit's port response.
+#include "reduction/sampling_basis.h"
+#include "reduction/sparse_products.h"
+
+#include "circuit_truth.h"
+
+#include <gtest/gtest.h>
+#include <itpp/base/algebra/ls_solve.h>
+#include <itpp/base/matfunc.h>
+#include <itpp/base/specmat.h>
+#include <itpp/stat/misc_stat.h>
+
+#include <cmath>
+#include <complex>
+#include <string>
+
+namespace {
+
+const double kTwoPi = 6.283185307179586;
+
+double orthonormality_defect(const itpp::mat& V) {
+  return itpp::max(itpp::max(itpp::abs(V.transpose() * V - itpp::eye(V.cols()))));
+}
+
+// H_r(s) of the circuit projected onto V: (V'B)' (V'GV + s V'CV)^-1 V'B.
+itpp::cmat reduced_response(const truth::DenseCircuit& k, const itpp::mat& V, double s) {
+  const itpp::mat Gr = project_sparse(V, truth::to_sparse(k.G));
+  const itpp::mat Cr = project_sparse(V, truth::to_sparse(k.C));
+  const itpp::mat Br = V.transpose() * k.B;
+  return truth::port_response(Gr, Cr, Br, s);
+}
+
+std::string captured_run(const truth::DenseCircuit& k, itpp::mat& V, int order, int nsamp,
+                         double fmax, double fmin, int64_t& status) {
+  testing::internal::CaptureStdout();
+  status = sampling_basis(truth::to_sparse(k.G), truth::to_sparse(k.C), truth::to_sparse(k.B), V,
+                          order, nsamp, fmax, fmin);
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST(SamplingShifts, SpreadLogarithmicallyOverTheAngularRange) {
+  struct Case {
+    const char* name;
+    int nsamp;
+    double fmin, fmax;
+    std::vector<double> expected;
+  };
+  std::vector<double> defaults;
+  for (int k = 0; k < 10; ++k) defaults.push_back(kTwoPi * std::pow(10.0, 6.0 * k / 9.0));
+  const Case cases[] = {
+      {"defaults of the command line", 10, 1.0, 1e6, defaults},
+      {"one shift is 2 pi fmax", 1, 1e3, 1e9, {kTwoPi * 1e9}},
+      {"equal ends give equal shifts", 3, 5e4, 5e4, {kTwoPi * 5e4, kTwoPi * 5e4, kTwoPi * 5e4}},
+      {"fmin above fmax runs downwards", 3, 1e4, 1e2, {kTwoPi * 1e4, kTwoPi * 1e3, kTwoPi * 1e2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const itpp::vec s = sampling_shifts(c.nsamp, c.fmin, c.fmax);
+    ASSERT_EQ(s.size(), static_cast<int>(c.expected.size()));
+    for (int i = 0; i < s.size(); ++i) EXPECT_NEAR(s(i), c.expected[i], 1e-13 * c.expected[i]) << i;
+  }
+  EXPECT_EQ(sampling_shifts(0, 1.0, 10.0).size(), 0);
+}
+
+TEST(SampleRealShifts, ColumnOfShiftIAndPortJIsTheDenseSolution) {
+  const truth::DenseCircuit k = truth::random_rc(14, 3, 5);
+  itpp::vec shifts("0.5 3 40");
+  itpp::mat Z;
+  ASSERT_EQ(sample_real_shifts(truth::to_sparse(k.G), truth::to_sparse(k.C), truth::to_sparse(k.B),
+                               shifts, Z),
+            0);
+  ASSERT_EQ(Z.rows(), 14);
+  ASSERT_EQ(Z.cols(), 9);
+  for (int i = 0; i < 3; ++i) {
+    const itpp::mat X = itpp::ls_solve(k.G + shifts(i) * k.C, k.B);
+    for (int j = 0; j < 3; ++j) {
+      SCOPED_TRACE(testing::Message() << "shift " << i << " port " << j);
+      const itpp::vec x = X.get_col(j);
+      EXPECT_LT(itpp::max(itpp::abs(Z.get_col(i * 3 + j) - x)), 1e-13 * itpp::max(itpp::abs(x)));
+    }
+  }
+}
+
+// G(0,1) = -1 and C(0,1) = +0.5: the entry cancels exactly at the second shift
+// (s = 2) but not at the first, whose analysis must still serve.
+TEST(SampleRealShifts, EntryThatCancelsAtALaterShiftKeepsTheAnalysisValid) {
+  const itpp::mat G("3 -1 0; -1 3 -1; 0 -1 3");
+  const itpp::mat C("1 0.5 0; 0.5 1 0; 0 0 1");
+  const itpp::mat B("-1; 0; 0");
+  itpp::mat Z;
+  ASSERT_EQ(sample_real_shifts(truth::to_sparse(G), truth::to_sparse(C), truth::to_sparse(B),
+                               itpp::vec("1 2 4"), Z),
+            0);
+  for (int i = 0; i < 3; ++i) {
+    const double s = (i == 0) ? 1.0 : (i == 1 ? 2.0 : 4.0);
+    const itpp::vec x = itpp::ls_solve(G + s * C, itpp::vec("-1 0 0"));
+    EXPECT_LT(itpp::max(itpp::abs(Z.get_col(i) - x)), 1e-14) << "shift " << s;
+  }
+}
+
+TEST(SamplingBasis, OrthonormalExactAtDcAndAtEverySampledShift) {
+  const truth::DenseCircuit k = truth::random_rc(30, 2, 9);
+  // order = nsamp p keeps every singular vector, so V spans all samples and the
+  // projected model interpolates the full one at each shift, and at s = 0.
+  const double fmin = 0.01, fmax = 10.0;
+  itpp::mat V;
+  int64_t status;
+  const std::string out = captured_run(k, V, 8, 4, fmax, fmin, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(out, "** performing sampling ...\n** processing ...\n** optimizing ...\n");
+  ASSERT_EQ(V.rows(), 30);
+  EXPECT_EQ(V.cols(), 10);
+  EXPECT_LT(orthonormality_defect(V), 1e-12);
+
+  const itpp::vec shifts = sampling_shifts(4, fmin, fmax);
+  EXPECT_LT(truth::relative_difference(reduced_response(k, V, 0.0),
+                                       truth::port_response(k.G, k.C, k.B, 0.0)),
+            1e-11);
+  for (int i = 0; i < shifts.size(); ++i)
+    EXPECT_LT(truth::relative_difference(reduced_response(k, V, shifts(i)),
+                                         truth::port_response(k.G, k.C, k.B, shifts(i))),
+              1e-10)
+        << "shift " << shifts(i);
+}
+
+TEST(SamplingBasis, CompressedBasisStaysExactAtDc) {
+  // order 1 keeps a single singular vector: the model is no longer exact at
+  // the shifts, but the columns of G^-1 B keep it exact at zero frequency.
+  const truth::DenseCircuit k = truth::rc_line(40, 5.0, 1e-3, 50.0);
+  itpp::mat V;
+  int64_t status;
+  (void) captured_run(k, V, 1, 6, 1e3, 1.0, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(V.cols(), 3);
+  EXPECT_LT(orthonormality_defect(V), 1e-12);
+  EXPECT_LT(truth::relative_difference(reduced_response(k, V, 0.0),
+                                       truth::port_response(k.G, k.C, k.B, 0.0)),
+            1e-11);
+}
+
+TEST(SamplingBasis, EmptyPortColumnCutsTheBasisAtItsDcColumn) {
+  truth::DenseCircuit k = truth::random_rc(20, 3, 4);
+  k.B.set_col(1, itpp::zeros(20));  // a port that injects nothing
+  itpp::mat V;
+  int64_t status;
+  (void) captured_run(k, V, 2, 3, 10.0, 0.1, status);
+  ASSERT_EQ(status, 0);
+  // W = [u0 u1 | G^-1 b0, 0, G^-1 b2]: cut right before the zero column, so the
+  // independent G^-1 b2 after it is dropped too.
+  ASSERT_EQ(V.cols(), 3);
+  EXPECT_LT(orthonormality_defect(V), 1e-12);
+  const itpp::vec x0 = itpp::ls_solve(k.G, k.B.get_col(0));
+  EXPECT_LT(itpp::norm(x0 - V * (V.transpose() * x0)), 1e-12 * itpp::norm(x0));
+  const itpp::vec x2 = itpp::ls_solve(k.G, k.B.get_col(2));
+  EXPECT_GT(itpp::norm(x2 - V * (V.transpose() * x2)), 1e-3 * itpp::norm(x2));
+}
+
+TEST(SamplingBasis, OrderBeyondTheSingularVectorsTakesThemAll) {
+  struct Case {
+    const char* name;
+    int n, ports, order, nsamp;
+    int columns;  // of V
+  };
+  const Case cases[] = {
+      // U has nsamp p = 6 columns; the 8 requested become 6, plus 2 DC columns.
+      {"fewer samples than the order", 20, 2, 8, 3, 8},
+      // order + p > N: W keeps N - p singular vectors so that its thin QR fits.
+      {"order plus ports above the unknowns", 5, 2, 4, 3, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const truth::DenseCircuit k = truth::random_rc(c.n, c.ports, 21);
+    itpp::mat V;
+    int64_t status;
+    (void) captured_run(k, V, c.order, c.nsamp, 1e2, 1e-2, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(V.cols(), c.columns);
+    EXPECT_LT(orthonormality_defect(V), 1e-12);
+    EXPECT_LT(truth::relative_difference(reduced_response(k, V, 0.0),
+                                         truth::port_response(k.G, k.C, k.B, 0.0)),
+              1e-11);
+  }
+}
+
+TEST(SamplingBasis, OneShiftAndEqualEndsStillGiveAValidBasis) {
+  const truth::DenseCircuit k = truth::random_rc(16, 2, 3);
+  struct Case {
+    int nsamp;
+    double fmin, fmax;
+    int columns;
+  };
+  // One shift: U has p = 2 columns. Equal ends: 3 copies of the same 2
+  // solutions, of which only 2 singular vectors are not zero-energy; order 2.
+  const Case cases[] = {{1, 1.0, 5.0, 4}, {3, 2.0, 2.0, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nsamp);
+    itpp::mat V;
+    int64_t status;
+    (void) captured_run(k, V, 2, c.nsamp, c.fmax, c.fmin, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(V.cols(), c.columns);
+    const double s = kTwoPi * c.fmax;
+    EXPECT_LT(truth::relative_difference(reduced_response(k, V, s),
+                                         truth::port_response(k.G, k.C, k.B, s)),
+              1e-10);
+  }
+}
+
+TEST(SamplingBasis, SingularMatricesAreReportedWithAnEmptyBasis) {
+  // Nodes 0 and 1 float together in G: every shifted matrix is regular (C ties
+  // them to ground), G alone is not.
+  const itpp::mat G_floating("1 -1 0; -1 1 0; 0 0 1");
+  const itpp::mat C("1 0 0; 0 1 0; 0 0 1");
+  const itpp::mat B("-1; 0; 0");
+  // Node 2 has nothing in either matrix: already the first shift is singular.
+  const itpp::mat G_empty_node("1 -1 0; -1 2 0; 0 0 0");
+  const itpp::mat C_empty_node("1 0 0; 0 1 0; 0 0 0");
+  struct Case {
+    const char* name;
+    itpp::mat G, C;
+  };
+  const Case cases[] = {{"singular G", G_floating, C}, {"singular pencil", G_empty_node, C_empty_node}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    itpp::mat V("1 2; 3 4");
+    testing::internal::CaptureStdout();
+    const int64_t status = sampling_basis(truth::to_sparse(c.G), truth::to_sparse(c.C),
+                                          truth::to_sparse(B), V, 1, 2, 10.0, 1.0);
+    (void) testing::internal::GetCapturedStdout();
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(V.size(), 0);
+  }
+}
+
+TEST(SamplingBasis, ArgumentsOutsideThePreconditionsAreRefused) {
+  const truth::DenseCircuit k = truth::random_rc(8, 1, 2);
+  struct Case {
+    const char* name;
+    int order, nsamp;
+    double fmax, fmin;
+  };
+  const Case cases[] = {{"no shift", 2, 0, 10.0, 1.0},
+                        {"zero fmin", 2, 3, 10.0, 0.0},
+                        {"negative fmax", 2, 3, -10.0, 1.0},
+                        {"fmin not a number", 2, 3, 10.0, std::nan("")},
+                        {"order zero", 0, 3, 10.0, 1.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    itpp::mat V;
+    int64_t status;
+    const std::string out = captured_run(k, V, c.order, c.nsamp, c.fmax, c.fmin, status);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(V.size(), 0);
+    EXPECT_EQ(out, "");
+  }
+}
+
+}  // namespace
