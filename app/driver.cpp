@@ -1,0 +1,219 @@
+#include "app/driver.h"
+
+#include "netlist/exchange_files.h"
+#include "netlist/parser.h"
+#include "netlist/writer.h"
+#include "reduction/adaptive_basis.h"
+#include "reduction/krylov_basis.h"
+#include "reduction/port_arrangement.h"
+#include "reduction/projection.h"
+#include "reduction/sampling_basis.h"
+#include "reduction/sparse_lu.h"
+#include "util/line_split.h"
+
+#include <itpp/base/timing.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+const char* const kStars = "**********************************************************************";
+
+// The adaptive method's fixed settings: a check grid of 50 points per decade
+// that keeps the points above the threshold, at most 10 new frequencies per
+// iteration, and the singular values' energy cut.
+const int kAdaptiveGridMode = 2;
+const int kAdaptivePointsPerDecade = 50;
+const int kAdaptiveMaxNewPoints = 10;
+const float kAdaptiveEnergyTol = 1e-7f;
+
+// Appends the netlist's own text to output under the comment line
+// "* <netlist><comment>", leaving out marker lines (second "_"-separated field
+// "qurel"), and ends with an empty line. Nothing is reported when a file
+// cannot be opened.
+void copy_unreduced(const std::string& netlist, const std::string& output,
+                    const std::string& comment) {
+  std::ifstream in(netlist.c_str());
+  std::ofstream out(output.c_str(), std::ios::app);
+  out << "* " << netlist << comment << "\n";
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::vector<std::string> fields = split_line(line, "_");
+    if (fields.size() >= 2 && fields[1] == "qurel") continue;
+    out << line << "\n";
+  }
+  // One flush for the whole copy: nothing else writes to the output meanwhile,
+  // and a flush per line costs a system call per line of a large netlist.
+  out << std::endl;
+}
+
+// The way out for a circuit that cannot be reduced after all: the error line,
+// then the unreduced copy, so that a split output keeps every piece.
+int refuse(const std::string& netlist, const std::string& output, const std::string& cause) {
+  std::cout << "** Error: " << netlist << " is not reduced: " << cause << std::endl;
+  std::cout << "** Reduction will not be performed on this circuit." << std::endl;
+  copy_unreduced(netlist, output, " is not reduced");
+  return -1;
+}
+
+bool model_is_finite(const ReducedModel& model) {
+  for (const itpp::mat* M : {&model.Gr, &model.Cr, &model.Br}) {
+    for (int c = 0; c < M->cols(); ++c) {
+      for (int r = 0; r < M->rows(); ++r) {
+        if (!std::isfinite((*M)(r, c))) return false;
+      }
+    }
+  }
+  return true;
+}
+
+std::string solver_failure(int64_t status) {
+  return "the sparse LU factorisation failed (" + lu_status_text(status) + ")";
+}
+
+}  // namespace
+
+int reduce_netlist(std::string netlist, ReductionOptions opts, std::string output, int piece_index,
+                   bool single) {
+  itpp::Real_Timer parser_timer, reduction_timer, realization_timer;
+
+  std::cout << std::endl << kStars << std::endl;
+  std::cout << "** reducing " << netlist << std::endl;
+  std::cout << "** parsering original spice netlist ... \n";
+  parser_timer.start();
+  std::cout << "** input file name: " << netlist << std::endl;
+  if (parse_netlist(netlist) == 0) return -1;
+  std::cout << "** parsering finished !" << std::endl;
+  parser_timer.stop();
+  reduction_timer.start();
+
+  ParsedCircuit circuit;
+  if (!read_exchange_files(netlist, circuit)) return -1;
+  const int n = circuit.B.rows();
+  const int p = circuit.B.cols();
+  const int nV = circuit.n_vsrc;
+  const int k = circuit.first_inductor_index;
+
+  std::cout << "\n";
+  std::cout << "** printing the original circuit information ..." << std::endl;
+  std::cout << "** the original order of given circuit: " << n << std::endl;
+  std::cout << "** the number of sources: " << p << std::endl;
+  std::cout << "** the number of voltage sources: " << nV << std::endl;
+  std::cout << "** the number of current sources: " << p - nV << std::endl;
+  std::cout << "** the index of the first inductor: " << k << std::endl;
+  std::cout << std::endl;
+  std::cout << "** checking the user input order ..." << std::endl;
+
+  // Without a port there is nothing to keep, and the bounds below divide by p.
+  if (p == 0) {
+    std::cout << "** Warning: " << netlist << " has no port source and will not be reduced."
+              << std::endl;
+    copy_unreduced(netlist, output, " is not reduced");
+    return -1;
+  }
+
+  int max_q = (n - p) / 2 - p;
+  if (opts.mode == "delay") max_q = std::min(max_q, (k - p - 1) / p);
+  if (opts.order > max_q) {
+    if (max_q <= 0) {
+      std::cout << "** Warning: this circuit is too small and will not be reduced." << std::endl;
+    } else {
+      std::cout << "** Warning: reduced order is too large, please set it smaller than " << max_q
+                << std::endl;
+    }
+    std::cout << "** Reduction will not be performed on this circuit." << std::endl;
+    copy_unreduced(netlist, output, " is small and not reduced");
+    return -1;
+  }
+
+  const bool analog = opts.mode == "analog";
+  const bool by_order = analog && opts.alg == "by_order";
+  const bool adaptive = analog && opts.alg == "adaptive";
+  // In 64 bits: nsamp comes unchecked from the command line.
+  if (by_order && (static_cast<int64_t>(opts.nsamp) + 1) * p < opts.order) {
+    std::cout << "** Warning: not enough sampling points to form the desired compact model, \n";
+    opts.nsamp = opts.order / p;
+    std::cout << "** the number of sampling points is changed to " << opts.nsamp << ".\n";
+  }
+  // The sampling methods take logarithms of the frequencies and need at least
+  // one sampling point; refused here rather than met as a failure inside them.
+  if (by_order && opts.nsamp < 1) {
+    return refuse(netlist, output,
+                  "the number of sampling points should be a positive integer, not " +
+                      std::to_string(opts.nsamp));
+  }
+  if ((by_order || adaptive) && !(opts.fmin > 0.0 && opts.fmax > 0.0)) {
+    std::ostringstream range;
+    range << "the frequency range [" << opts.fmin << ", " << opts.fmax << "] should lie above 0";
+    return refuse(netlist, output, range.str());
+  }
+  std::cout << "** user input order check passed!" << std::endl;
+
+  itpp::Sparse_Mat<double> G_out, C_out, B_out;
+  PortLayout layout;
+  const ArrangeStatus arranged =
+      arrange_ports(circuit.G, circuit.C, circuit.B, G_out, C_out, B_out, k, nV, layout);
+  // The originals are spent either way; release them before the basis is built.
+  circuit.G.set_size(0, 0);
+  circuit.C.set_size(0, 0);
+  circuit.B.set_size(0, 0);
+  if (arranged != ArrangeStatus::ok) {
+    return refuse(
+        netlist, output,
+        std::string("the ports are outside the limits: ") + arrange_status_text(arranged));
+  }
+
+  itpp::mat V;
+  int64_t status = 0;
+  if (opts.mode == "delay") {
+    std::cout << std::endl << "** in delay mode ..." << std::endl;
+    status = krylov_basis(opts.order, G_out, C_out, B_out, V);
+  } else if (by_order) {
+    std::cout << std::endl << "** in analog mode ..." << std::endl;
+    status = sampling_basis(G_out, C_out, B_out, V, opts.order, opts.nsamp, opts.fmax, opts.fmin);
+  } else if (adaptive) {
+    std::cout << std::endl << "** adaptive method is used ..." << std::endl;
+    status =
+        adaptive_basis(G_out, C_out, B_out, V, kAdaptiveGridMode, kAdaptivePointsPerDecade,
+                       opts.fmin, opts.fmax, opts.err, kAdaptiveEnergyTol, kAdaptiveMaxNewPoints);
+  } else if (analog) {
+    std::cout << "** Error: Ah-oh! the reduction method currently not supported\n" << std::endl;
+    return -1;
+  } else {
+    std::cout << "** Error: reduction mode should be 'delay' or 'analog'\n";
+    return -1;
+  }
+  if (!lu_ok(status)) return refuse(netlist, output, solver_failure(status));
+
+  ReducedModel model;
+  project_model(G_out, C_out, B_out, model, V, k, nV, layout);
+  if (!model_is_finite(model)) {
+    return refuse(netlist, output, "the reduced model holds numbers that are not finite");
+  }
+  std::cout << "\n";
+  std::cout << "** reduction is finished\n";
+  std::cout << "** the final reduced circuit size (order): " << model.Br.rows() << std::endl;
+  reduction_timer.stop();
+  realization_timer.start();
+  std::cout << "** writing the reduced circuit into " << output << " ... " << std::endl;
+
+  const WriteStatus written = write_reduced_netlist(
+      model.Gr, model.Cr, model.Br, p, nV, model.n_red, model.n_red_nodes, output,
+      circuit.isrc_names, circuit.vsrc_names, circuit.isrc_terminals, circuit.vsrc_terminals,
+      piece_index, single, opts.optimize, layout.n_isrc_nodes, layout.n_vsrc_nodes);
+  if (written != WriteStatus::ok) return refuse(netlist, output, write_status_text(written));
+  std::puts("** done");
+  realization_timer.stop();
+
+  std::cout << std::endl;
+  std::cout << "** parser time: " << parser_timer.get_time() << std::endl;
+  std::cout << "** reduction time: " << reduction_timer.get_time() << std::endl;
+  std::cout << "** realization time: " << realization_timer.get_time() << std::endl;
+  std::cout << std::endl;
+  return 0;
+}

@@ -1,6 +1,4 @@
-#include <cstdio>
+// qurel_cmd: reduces linear interconnect netlists (see app/command_line.h).
+#include "app/command_line.h"
 
-int main() {
-  std::puts("qurel_cmd: not built yet");
-  return 1;
-}
+int main(int argc, char* argv[]) { return run_command_line(argc, argv); }

@@ -4,6 +4,17 @@
 // <stem>.data (the circuit summary) and <stem>.dataG, <stem>.dataC,
 // <stem>.dataB (one triplet matrix each); the driver reads them back into
 // sparse matrices and name lists and deletes them.
+//
+// <stem>.data, every line ending in a line feed:
+//   n_vsrc / n_isrc / first_inductor_index (N + 1), one per line;
+//   one line "<port number> <name>" per source, sources in byte order of names;
+//   "<2 n_vsrc> <2 n_isrc>";
+//   the voltage-source terminals, each followed by one blank (empty without
+//   voltage sources); the current-source terminals likewise.
+// <stem>.dataG / .dataC / .dataB:
+//   "<rows> <cols> <count>", then count lines "<row> <col> <value>" with
+//   1-based numbers and values as printf's %.16e, in byte order of the
+//   (row name, column name) pairs; each position at most once, zeros included.
 #pragma once
 
 #include <itpp/base/smat.h>
@@ -11,8 +22,57 @@
 #include <string>
 #include <vector>
 
-// NetlistTables (the parser's result) and its maps are declared below by the
-// front end.
+// One contribution to an MNA matrix at (row, col), both given as name ids
+// (indices into NetlistTables::names).
+struct Stamp {
+  int row;
+  int col;
+  double value;
+};
+
+// The entries of one matrix, keyed by (row name, column name), kept as the list
+// of contributions in the order in which they were made: the value at a
+// position is the sum of its contributions, formed in this order. A list costs
+// 16 bytes per contribution where a map keyed by two names costs over 100; the
+// writer orders it by names once.
+using StampMap = std::vector<Stamp>;
+
+// Per name id: the MNA unknown number (0 for ground "0"; 1..N the nodes,
+// N+1..N+L the inductors, N+L+1..N+L+n_vsrc the voltage sources), or -1 for a
+// name that is no unknown (a current source's name).
+using UnknownIndexMap = std::vector<int>;
+
+// Per name id: the port number (1..n_vsrc the voltage sources, n_vsrc+1 ..
+// n_vsrc+n_isrc the current sources), or 0 for a name that is no source.
+using PortIndexMap = std::vector<int>;
+
+// The parser's result.
+struct NetlistTables {
+  std::vector<std::string> names;  // every distinct name met, by id; "0" is id 0
+  StampMap g_stamps;  // rows and columns: unknowns
+  StampMap c_stamps;  // rows and columns: unknowns
+  StampMap b_stamps;  // rows: unknowns; columns: sources (their port numbers)
+  UnknownIndexMap unknowns;  // size names.size()
+  PortIndexMap ports;        // size names.size()
+  int n_vsrc = 0;
+  int n_isrc = 0;
+  int n_nodes = 0;  // N
+  // Per source in card order, its first node and then its second node:
+  // 2 n_vsrc and 2 n_isrc names.
+  std::vector<std::string> vsrc_terminals;
+  std::vector<std::string> isrc_terminals;
+};
+
+// Writes <stem>.data, .dataG, .dataC and .dataB of netlist_path (stem: the path
+// up to its last ".") from tables; the matrix order n is the number of names
+// with an unknown number of 1 or more. Before any file is written it checks
+// what the files rely on (unknown and port numbers distinct and in range, every
+// stamp on unknowns and ports, summed values finite, source and terminal names
+// non-empty and free of white space, voltage-source names beginning with V or v
+// and current-source names with I or i); on a failure, or when a file cannot be
+// written completely, it prints an "** Error: " line, removes the files it has
+// written and returns false.
+bool write_exchange_files(const std::string& netlist_path, const NetlistTables& tables);
 
 // What read_exchange_files fills.
 struct ParsedCircuit {
@@ -33,5 +93,11 @@ struct ParsedCircuit {
 
 // Reads <stem>.data, .dataG, .dataC, .dataB into circuit and deletes the four
 // files. Returns false, after an "** Error: " line naming the file, when one
-// cannot be opened or is damaged; the files then stay on disk.
+// cannot be opened or is damaged (fewer numbers than its counts say, a word
+// where a number belongs, a value that is not finite, a row or column number
+// beyond its header, a port number out of range or given twice, terminal
+// counts other than twice the source counts, matrix sizes that disagree with
+// each other); the files then stay on disk and circuit holds what was read so
+// far. A source name that begins with a letter other than V, v, I or i ends the
+// process with status 1 after "** Error: the source type is unknown".
 bool read_exchange_files(const std::string& netlist_path, ParsedCircuit& circuit);

@@ -1,0 +1,375 @@
+#include "netlist/parser.h"
+
+#include "util/line_split.h"
+#include "util/spice_value.h"
+#include "util/text_io.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// What a name stands for; a name may be a node and a current source at once.
+enum Role : uint8_t { kNode = 1, kInductor = 2, kVoltageSource = 4, kCurrentSource = 8 };
+
+// The cards that change the circuit but that the model cannot hold.
+enum IgnoredKind { kMutual, kVcvs, kCccs, kCcvs, kInstance, kInclude, kIgnoredKinds };
+
+const char* const ignored_text[kIgnoredKinds][2] = {
+    {"K card (mutual inductance)", "K cards (mutual inductance)"},
+    {"E card (voltage-controlled voltage source)", "E cards (voltage-controlled voltage source)"},
+    {"F card (current-controlled current source)", "F cards (current-controlled current source)"},
+    {"H card (current-controlled voltage source)", "H cards (current-controlled voltage source)"},
+    {"X card (subcircuit instance)", "X cards (subcircuit instance)"},
+    {".include/.lib line (the file it names is not read)", ".include/.lib lines (the files they name are not read)"},
+};
+
+struct Parser {
+  std::string path;
+  NetlistTables& t;
+  std::unordered_map<std::string, int> ids;  // name -> id into t.names
+  std::vector<uint8_t> roles;                // per id
+  std::vector<long> first_line;              // per id: the line that first named it
+  std::vector<int> inductors, voltage_sources, current_sources;  // ids in card order
+  int n_nodes = 0;
+  long ignored[kIgnoredKinds] = {};
+  long line_no = 0;
+  std::vector<std::string_view> fields;  // of the current line
+  std::string key;                       // scratch for name look-ups
+
+  Parser(const std::string& p, NetlistTables& tables) : path(p), t(tables) {}
+};
+
+bool starts_with_nocase(std::string_view text, std::string_view lower_prefix) {
+  if (text.size() < lower_prefix.size()) return false;
+  for (size_t k = 0; k < lower_prefix.size(); ++k) {
+    const char c = text[k];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lower_prefix[k]) return false;
+  }
+  return true;
+}
+
+std::string card_text(const Parser& p) {
+  std::string card;
+  for (std::string_view f : p.fields) {
+    if (!card.empty()) card += ' ';
+    card += f;
+  }
+  return card;
+}
+
+// "** Error: " naming file, line and card; the caller then refuses the netlist.
+bool card_error(const Parser& p, const std::string& reason) {
+  std::cout << "** Error: " << p.path << ", line " << p.line_no << ", card \"" << card_text(p) << "\": " << reason;
+  if (p.line_no == 1) std::cout << "; the first line is read as a card, so a title must begin with *";
+  std::cout << std::endl;
+  return false;
+}
+
+bool has_space(std::string_view name) {
+  for (char c : name)
+    if (c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == ' ' || c == '\t') return true;
+  return false;
+}
+
+// The id of name, made when the name is new.
+bool name_id(Parser& p, std::string_view name, int& id) {
+  p.key.assign(name.data(), name.size());
+  const auto found = p.ids.find(p.key);
+  if (found != p.ids.end()) {
+    id = found->second;
+    return true;
+  }
+  // Fields are cut at blanks and tabs only; a carriage return or form feed
+  // inside one would split the name in two when the exchange files are read.
+  if (has_space(name)) return card_error(p, "the name \"" + p.key + "\" holds a white-space character");
+  id = static_cast<int>(p.t.names.size());
+  p.ids.emplace(p.key, id);
+  p.t.names.push_back(p.key);
+  p.t.unknowns.push_back(-1);
+  p.t.ports.push_back(0);
+  p.roles.push_back(0);
+  p.first_line.push_back(p.line_no);
+  return true;
+}
+
+const char* role_name(uint8_t role) {
+  if (role & kInductor) return "inductor";
+  if (role & kVoltageSource) return "voltage source";
+  if (role & kCurrentSource) return "current source";
+  return "node";
+}
+
+// Numbers a node at its first mention; a node first met in an R, C, L or G
+// card also gets stored zeros on the diagonals of G and C.
+bool meet_node(Parser& p, std::string_view name, bool zero_entries, int& id) {
+  if (!name_id(p, name, id)) return false;
+  if (id == 0) return true;  // ground
+  const uint8_t role = p.roles[id];
+  // A node and an inductor or voltage source of one name would share one
+  // unknown number.
+  if (role & (kInductor | kVoltageSource))
+    return card_error(p, "the node " + std::string(name) + " has the name of the " + role_name(role) + " of line " +
+                             std::to_string(p.first_line[id]));
+  if (role & kNode) return true;
+  p.roles[id] |= kNode;
+  p.t.unknowns[id] = ++p.n_nodes;
+  if (zero_entries) {
+    p.t.g_stamps.push_back({id, id, 0.0});
+    p.t.c_stamps.push_back({id, id, 0.0});
+  }
+  return true;
+}
+
+// Records an inductor or a source under its name; the name must be new in its
+// kind and, for inductors and voltage sources, no node's name.
+bool define_element(Parser& p, Role role, int& id) {
+  const std::string_view name = p.fields[0];
+  if (!name_id(p, name, id)) return false;
+  const uint8_t had = p.roles[id];
+  const uint8_t clash = static_cast<uint8_t>(role == kCurrentSource ? role : role | kNode);
+  if (had & clash) {
+    if (had & role)
+      return card_error(p, std::string("the ") + role_name(role) + " " + std::string(name) +
+                               " is defined twice (first on line " + std::to_string(p.first_line[id]) + ")");
+    return card_error(p, std::string("the ") + role_name(role) + " " + std::string(name) +
+                             " has the name of a node first named on line " + std::to_string(p.first_line[id]));
+  }
+  p.roles[id] |= role;
+  if (role == kInductor) p.inductors.push_back(id);
+  if (role == kVoltageSource) p.voltage_sources.push_back(id);
+  if (role == kCurrentSource) p.current_sources.push_back(id);
+  return true;
+}
+
+// The finite value of field k of an R, C, L or G card.
+bool card_value(const Parser& p, size_t k, double& v) {
+  const std::string_view field = p.fields[k];
+  if (!spice_value(field, v)) return card_error(p, "the value \"" + std::string(field) + "\" is not a number");
+  if (!std::isfinite(v)) return card_error(p, "the value \"" + std::string(field) + "\" is not finite");
+  return true;
+}
+
+// The stamp of a two-terminal admittance y between n1 and n2 into m; ground
+// has no row or column.
+void stamp_two_terminal(StampMap& m, int n1, int n2, double y) {
+  if (n2 == 0) {
+    m.push_back({n1, n1, y});
+  } else if (n1 == 0) {
+    m.push_back({n2, n2, y});
+  } else {
+    m.push_back({n1, n1, y});
+    m.push_back({n2, n2, y});
+    m.push_back({n1, n2, -y});
+    m.push_back({n2, n1, -y});
+  }
+}
+
+bool warn_ground_to_ground(const Parser& p) {
+  std::cout << "** Warning: " << p.path << ", line " << p.line_no << ", card \"" << card_text(p)
+            << "\": both nodes are ground; the card is ignored" << std::endl;
+  return true;
+}
+
+bool resistor(Parser& p) {
+  double v = 0.0;
+  if (!card_value(p, 3, v)) return false;
+  if (v == 0.0) return card_error(p, "a resistance of 0 has no finite conductance");
+  const double g = 1.0 / v;
+  if (!std::isfinite(g)) return card_error(p, "the conductance of the resistance is not finite");
+  if (p.fields[1] == "0" && p.fields[2] == "0") return warn_ground_to_ground(p);
+  int n1 = 0, n2 = 0;
+  if (!meet_node(p, p.fields[1], true, n1) || !meet_node(p, p.fields[2], true, n2)) return false;
+  stamp_two_terminal(p.t.g_stamps, n1, n2, g);
+  return true;
+}
+
+bool capacitor(Parser& p) {
+  double v = 0.0;
+  if (!card_value(p, 3, v)) return false;
+  if (p.fields[1] == "0" && p.fields[2] == "0") return warn_ground_to_ground(p);
+  int n1 = 0, n2 = 0;
+  if (!meet_node(p, p.fields[1], true, n1) || !meet_node(p, p.fields[2], true, n2)) return false;
+  stamp_two_terminal(p.t.c_stamps, n1, n2, v);
+  return true;
+}
+
+bool inductor(Parser& p) {
+  double v = 0.0;
+  int id = 0, n1 = 0, n2 = 0;
+  if (!card_value(p, 3, v) || !define_element(p, kInductor, id)) return false;
+  p.t.c_stamps.push_back({id, id, v});
+  if (!meet_node(p, p.fields[1], true, n1) || !meet_node(p, p.fields[2], true, n2)) return false;
+  if (n1 == 0 || n2 == 0) {
+    std::cout << "Inductance should not have been connected to ground\n" << std::flush;
+    return true;
+  }
+  // The branch equation v(n1) - v(n2) = L di/dt and the current leaving n1
+  // and entering n2. With n1 == n2 the later of two settings of one entry
+  // stays.
+  if (n1 == n2) {
+    p.t.g_stamps.push_back({id, n1, 1.0});
+    p.t.g_stamps.push_back({n1, id, -1.0});
+    return true;
+  }
+  p.t.g_stamps.push_back({id, n1, -1.0});
+  p.t.g_stamps.push_back({id, n2, 1.0});
+  p.t.g_stamps.push_back({n1, id, 1.0});
+  p.t.g_stamps.push_back({n2, id, -1.0});
+  return true;
+}
+
+bool controlled_source(Parser& p) {
+  double g = 0.0;
+  if (!card_value(p, 5, g)) return false;
+  int n[4] = {0, 0, 0, 0};
+  for (int k = 0; k < 4; ++k)
+    if (!meet_node(p, p.fields[1 + k], true, n[k])) return false;
+  const struct {
+    int row, col;
+    double sign;
+  } pairs[4] = {{n[0], n[2], 1.0}, {n[0], n[3], -1.0}, {n[1], n[2], -1.0}, {n[1], n[3], 1.0}};
+  for (const auto& e : pairs)
+    if (e.row != 0 && e.col != 0) p.t.g_stamps.push_back({e.row, e.col, e.sign * g});
+  return true;
+}
+
+// A source's two nodes must differ: between one node, or between ground and
+// ground, a port has no voltage to set or to drive.
+bool source_nodes(Parser& p, int& n1, int& n2) {
+  if (p.fields[1] == p.fields[2])
+    return card_error(p, p.fields[1] == "0" ? "both nodes of the source are ground"
+                                            : "both nodes of the source are the same node");
+  return meet_node(p, p.fields[1], false, n1) && meet_node(p, p.fields[2], false, n2);
+}
+
+bool voltage_source(Parser& p) {
+  int n1 = 0, n2 = 0, id = 0;
+  if (!source_nodes(p, n1, n2) || !define_element(p, kVoltageSource, id)) return false;
+  p.t.b_stamps.push_back({id, id, -1.0});
+  p.t.vsrc_terminals.emplace_back(p.fields[1]);
+  p.t.vsrc_terminals.emplace_back(p.fields[2]);
+  if (n1 != 0) {
+    p.t.g_stamps.push_back({id, n1, -1.0});
+    p.t.g_stamps.push_back({n1, id, 1.0});
+  }
+  if (n2 != 0) {
+    p.t.g_stamps.push_back({id, n2, 1.0});
+    p.t.g_stamps.push_back({n2, id, -1.0});
+  }
+  return true;
+}
+
+bool current_source(Parser& p) {
+  int n1 = 0, n2 = 0, id = 0;
+  if (!source_nodes(p, n1, n2) || !define_element(p, kCurrentSource, id)) return false;
+  p.t.isrc_terminals.emplace_back(p.fields[1]);
+  p.t.isrc_terminals.emplace_back(p.fields[2]);
+  if (n1 != 0) p.t.b_stamps.push_back({n1, id, -1.0});
+  if (n2 != 0) p.t.b_stamps.push_back({n2, id, 1.0});
+  return true;
+}
+
+bool enough_fields(const Parser& p, size_t needed) {
+  if (p.fields.size() >= needed) return true;
+  return card_error(p, "too few fields (R, C, L, V and I cards need 4, G cards 6)");
+}
+
+// What one line does. Returns false when the netlist is refused (the message
+// is printed); *subckt tells the .subckt refusal from a card error.
+bool read_card(Parser& p, bool& subckt) {
+  const std::string_view first = p.fields[0];
+  if (starts_with_nocase(first, ".subckt")) {
+    subckt = true;
+    return false;
+  }
+  switch (first[0]) {
+    case 'R': case 'r': return enough_fields(p, 4) && resistor(p);
+    case 'C': case 'c': return enough_fields(p, 4) && capacitor(p);
+    case 'L': case 'l': return enough_fields(p, 4) && inductor(p);
+    case 'G': case 'g': return enough_fields(p, 6) && controlled_source(p);
+    case 'V': case 'v': return enough_fields(p, 4) && voltage_source(p);
+    case 'I': case 'i': return enough_fields(p, 4) && current_source(p);
+    case 'D': case 'd': case 'M': case 'm': case 'Q': case 'q': case 'J': case 'j':
+      std::cerr << "Error: None-linear element detected, please run varnex_split first." << std::endl;
+      std::exit(1);
+    case 'K': case 'k': ++p.ignored[kMutual]; return true;
+    case 'E': case 'e': ++p.ignored[kVcvs]; return true;
+    case 'F': case 'f': ++p.ignored[kCccs]; return true;
+    case 'H': case 'h': ++p.ignored[kCcvs]; return true;
+    case 'X': case 'x': ++p.ignored[kInstance]; return true;
+    default:
+      if (starts_with_nocase(first, ".inc") || starts_with_nocase(first, ".lib")) ++p.ignored[kInclude];
+      return true;  // comments, continuations, .end, .tran, other dot commands
+  }
+}
+
+// Unknown and port numbers of the inductors and sources, which follow the
+// nodes and so are known only at the end.
+void number_elements(Parser& p) {
+  const int n = p.n_nodes;
+  const int l = static_cast<int>(p.inductors.size());
+  const int nv = static_cast<int>(p.voltage_sources.size());
+  for (int k = 0; k < l; ++k) p.t.unknowns[p.inductors[k]] = n + k + 1;
+  for (int k = 0; k < nv; ++k) {
+    p.t.unknowns[p.voltage_sources[k]] = n + l + k + 1;
+    p.t.ports[p.voltage_sources[k]] = k + 1;
+  }
+  for (size_t k = 0; k < p.current_sources.size(); ++k)
+    p.t.ports[p.current_sources[k]] = nv + static_cast<int>(k) + 1;
+  p.t.n_vsrc = nv;
+  p.t.n_isrc = static_cast<int>(p.current_sources.size());
+  p.t.n_nodes = n;
+}
+
+}  // namespace
+
+int read_netlist(const std::string& path, NetlistTables& tables) {
+  tables = NetlistTables();
+  TextReader in;
+  if (!open_reader(in, path)) {
+    std::cerr << "Error: Could not open file: " << path << std::endl;
+    return 0;
+  }
+  Parser p(path, tables);
+  int ground = 0;
+  (void) name_id(p, "0", ground);
+  tables.unknowns[ground] = 0;
+  p.roles[ground] = kNode;
+
+  std::string_view line;
+  while (read_line(in, line)) {
+    ++p.line_no;
+    split_line(line, " \t", p.fields);
+    if (p.fields.empty()) continue;
+    bool subckt = false;
+    if (!read_card(p, subckt)) {
+      if (subckt) std::cout << "Should no subckts \n" << std::flush;
+      tables = NetlistTables();
+      return 0;
+    }
+  }
+  if (in.failed) {
+    std::cout << "** Error: could not read " << path << " past line " << p.line_no << std::endl;
+    tables = NetlistTables();
+    return 0;
+  }
+  close_reader(in);
+  number_elements(p);
+  for (int k = 0; k < kIgnoredKinds; ++k)
+    if (p.ignored[k] > 0)
+      std::cout << "** Warning: " << path << ": " << p.ignored[k] << " " << ignored_text[k][p.ignored[k] > 1 ? 1 : 0]
+                << " ignored; the reduced model leaves " << (p.ignored[k] > 1 ? "them" : "it") << " out" << std::endl;
+  return 1;
+}
+
+int parse_netlist(std::string path) {
+  NetlistTables tables;
+  if (read_netlist(path, tables) == 0) return 0;
+  return write_exchange_files(path, tables) ? 1 : 0;
+}

@@ -1,11 +1,40 @@
-// SPICE netlist parser: reads one netlist into MNA form and writes the four
-// exchange files beside it.
+// SPICE netlist parser: reads one netlist into MNA form (C dx/dt + G x = B u)
+// and writes the four exchange files beside it.
+//
+// Cards, recognised by their first field (fields are separated by blanks and
+// tabs; every line counts, the first one and those after .end included):
+//   R name n1 n2 value        conductance 1/value between n1 and n2
+//   C name n1 n2 value        capacitance between n1 and n2
+//   L name n1 n2 value        inductor current unknown; value on C's diagonal
+//   G name n1 n2 n3 n4 value  transconductance from (n3, n4) into (n1, n2)
+//   V name n1 n2 ...          voltage-source port (the value is not read)
+//   I name n1 n2 ...          current-source port (the value is not read)
+// Element letters in either case; values are SPICE numbers with a scale
+// suffix (util/spice_value.h). Node "0" is ground. Unknowns: the nodes 1..N in
+// order of first mention, the inductors N+1..N+L, the voltage sources
+// N+L+1..N+L+nV; ports: the voltage sources 1..nV, the current sources
+// nV+1..nV+nI, each in card order.
+//
+// .subckt (in any case) refuses the netlist; D, M, Q and J cards end the
+// process with status 1; K, E, F, H and X cards and .include / .lib lines are
+// counted and named in one "** Warning: " line per kind; everything else
+// (comments, continuation lines, .end, .tran and other dot commands) is
+// ignored.
 #pragma once
+
+#include "netlist/exchange_files.h"
 
 #include <string>
 
-// Returns 1 when the netlist was read and the exchange files were written, 0
-// when it was refused (it cannot be opened, holds a subcircuit, or a card is
-// malformed; a message says why) and no exchange file was written. A nonlinear
-// device card (D, M, Q, J) ends the process with status 1.
+// Reads the netlist at path into tables (emptied first). Returns 1 when it was
+// read; 0 when it was refused: it cannot be opened ("Error: Could not open
+// file: " on standard error), holds a .subckt line ("Should no subckts \n"), or
+// a card is malformed or contradicts another (an "** Error: " line naming the
+// file, the line and the card). A nonlinear device card (D, M, Q, J) ends the
+// process with status 1.
+int read_netlist(const std::string& path, NetlistTables& tables);
+
+// read_netlist, then write_exchange_files. Returns 1 when the netlist was read
+// and the exchange files were written, 0 when it was refused or the files
+// could not be written (a message says why); then no exchange file is left.
 int parse_netlist(std::string path);

@@ -28,20 +28,32 @@ struct PortLayout {
 enum class ArrangeStatus {
   ok,
   shared_port_node,   // a non-ground node is a terminal of two or more port sources
-  port_without_node,  // a port source has no terminal other than ground
+  port_without_node,  // a port source has no terminal other than ground (or a voltage
+                      // source's branch row has no entry in B)
 };
 
 // A short English text for a status, for the driver's messages.
 const char* arrange_status_text(ArrangeStatus status);
 
 // G, C (N x N) and B (N x p) in MNA unknown order: nodes 0 .. k-2, inductor
-// currents k-1 .. Nn-1, voltage-source branches Nn .. N-1 (Nn = N - n_vsrc);
-// B's columns are the n_vsrc voltage sources, then the current sources.
-// k = first_inductor_index.
-// On ok: G_out, C_out (Nn x Nn) and B_out (Nn x p) are the arranged matrices and
-// layout is filled; G, C and B may have been changed or emptied and are not to
-// be used afterwards. A voltage-source branch row whose node entry is neither
-// -1.0 nor +1.0 ends the process with status 1 after "G_val: <value>" and
+// currents k-1 .. Nn-1, voltage-source branches Nn .. N-1 (Nn = N - n_vsrc,
+// 0 <= n_vsrc <= min(N, p)); B's columns are the n_vsrc voltage sources, then
+// the current sources. k = first_inductor_index.
+// The port nodes are placed as exchanges of two unknowns at a time would place
+// them: current-source nodes in the order of B's columns and, within a column,
+// of their position at the time; then voltage-source nodes in the order of the
+// branch rows and, within a row, of ascending position. The permutation is
+// worked out first and applied once, O(nnz).
+// On ok: G_out, C_out (Nn x Nn) and B_out (Nn x p) are the arranged matrices,
+// each column stored at its exact size, and layout is filled; G, C and B have
+// been emptied (0 x 0). A voltage-source port node carries its own diagonal
+// conductance plus 1.0 in G_out (a sum of exactly zero is not stored), and B_out
+// holds +1.0 at the port node of the source's first terminal, -1.0 at that of
+// its second.
+// On shared_port_node or port_without_node (the first one met in the scan):
+// G, C, B, the outputs and layout are all left as they were.
+// A voltage-source branch row whose node entry is neither -1.0 nor +1.0 ends
+// the process with status 1 after "G_val: <value>" and
 // "error: MNA voltage source error" on standard output.
 ArrangeStatus arrange_ports(itpp::Sparse_Mat<double>& G, itpp::Sparse_Mat<double>& C,
                             itpp::Sparse_Mat<double>& B, itpp::Sparse_Mat<double>& G_out,

@@ -20,8 +20,15 @@ struct ReducedModel {
 
 // Projects the arranged G, C (n x n) and B (n x p) with W = diag(I_P, Qn, Ql),
 // Qn and Ql orthonormal bases of the internal-node rows and the inductor rows
-// of V (n x m), each cut at its first exactly zero pivot. Prints
-// "** This is an RC circuit " or "** this is an RLC/RLCK circuit ".
+// of V (n x m; finite), each cut at its first exactly zero pivot of a
+// Householder QR. Where V has more columns than there are internal node rows,
+// Qn is the identity on them (their whole space); where it has more columns
+// than inductor rows, Ql comes from the full (square) QR of those rows. A V
+// without columns (IT++ shows it as 0 x 0) gives the model of the port nodes
+// alone. Prints "** This is an RC circuit " or
+// "** this is an RLC/RLCK circuit " (k - 1 = n or not) and a line end.
+// Cost: one thin QR of each row block, O(nnz x n_red + n x n_red^2) for the
+// products, and a dense n_red x n copy of W^T.
 // Exact values that the writer relies on: current-source columns of Br hold
 // exactly the arranged B's -1/+1; a voltage-source branch row of Gr holds -1/+1
 // at its port nodes (its column the opposite), Br -1.0 in the branch row.

@@ -1,0 +1,221 @@
+#include "reduction/sparse_utils.h"
+
+#include <itpp/base/blas.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <utility>
+
+namespace {
+
+// The stored entries of column c as (row, value) pairs. get_col copies the
+// column, which keeps a const matrix untouched (IT++'s nz accessors are
+// non-const); nnz() first drops the stored zeros, as IT++ does when it counts.
+void stored_entries(const itpp::Sparse_Mat<double>& A, int c, std::vector<std::pair<int, double>>& out) {
+  out.clear();
+  itpp::Sparse_Vec<double> col = A.get_col(c);
+  const int used = col.nnz();
+  out.reserve(static_cast<size_t>(used));
+  for (int p = 0; p < used; ++p) {
+    int r;
+    double v;
+    col.get_nz(p, r, v);
+    out.emplace_back(r, v);
+  }
+}
+
+// Writes one table row per line; the matrix is read through cell(i, j).
+template <class Cell>
+void write_table(const char* file_name, int rows, int cols, Cell cell) {
+  std::ofstream out(file_name, std::ios::out | std::ios::trunc);
+  if (!out) return;
+  out << std::endl;
+  for (int i = 0; i < rows; ++i) {
+    for (int j = 0; j < cols; ++j) out << cell(i, j) << "  ";
+    out << std::endl;
+  }
+}
+
+}  // namespace
+
+void swap_sparse_cols(itpp::Sparse_Mat<double>& S, int a, int b, int n) {
+  for (int i = 0; i < n; ++i) {
+    const double x = S(i, a);
+    S.clear_elem(i, a);
+    const double y = S(i, b);
+    S.set(i, a, y);
+    S.clear_elem(i, b);
+    S.set(i, b, x);
+  }
+}
+
+void swap_sparse_rows(itpp::Sparse_Mat<double>& S, int a, int b, int n) {
+  for (int i = 0; i < n; ++i) {
+    const double x = S(a, i);
+    S.clear_elem(a, i);
+    const double y = S(b, i);
+    S.set(a, i, y);
+    S.clear_elem(b, i);
+    S.set(b, i, x);
+  }
+}
+
+void dump_sparse_matrix(const itpp::Sparse_Mat<double>& S, const char* file_name) {
+  // The table runs row by row while the matrix is stored by columns: gather
+  // the entries per row once (ascending columns, since columns are visited in
+  // order) instead of searching a column for every one of the rows x cols cells.
+  const int rows = S.rows();
+  std::vector<std::vector<std::pair<int, double>>> by_row(static_cast<size_t>(rows));
+  std::vector<std::pair<int, double>> column;
+  for (int c = 0; c < S.cols(); ++c) {
+    stored_entries(S, c, column);
+    for (const auto& e : column) by_row[e.first].emplace_back(c, e.second);
+  }
+  std::ofstream out(file_name, std::ios::out | std::ios::trunc);
+  if (!out) return;
+  out << std::endl;
+  for (int i = 0; i < rows; ++i) {
+    const auto& row = by_row[i];
+    size_t next = 0;
+    for (int j = 0; j < S.cols(); ++j) {
+      double v = 0.0;
+      if (next < row.size() && row[next].first == j) v = row[next++].second;
+      out << v << "  ";
+    }
+    out << std::endl;
+  }
+}
+
+void dump_matrix(const itpp::mat& M, const char* file_name) {
+  write_table(file_name, M.rows(), M.cols(), [&M](int i, int j) { return M(i, j); });
+}
+
+itpp::Sparse_Mat<double> renumber_sparse(const itpp::Sparse_Mat<double>& A,
+                                         const std::vector<int>& row_target, int rows,
+                                         const std::vector<int>& col_source) {
+  const int cols = static_cast<int>(col_source.size());
+  itpp::Sparse_Mat<double> out;
+  out.set_size(rows, cols, -1);  // no data arrays yet: each column is sized below
+  std::vector<std::pair<int, double>> column;
+  for (int j = 0; j < cols; ++j) {
+    stored_entries(A, col_source[j], column);
+    size_t kept = 0;
+    for (const auto& e : column) {
+      const int target = row_target[e.first];
+      if (target >= 0) column[kept++] = {target, e.second};
+    }
+    if (kept == 0) continue;
+    column.resize(kept);
+    std::sort(column.begin(), column.end(),
+              [](const std::pair<int, double>& x, const std::pair<int, double>& y) { return x.first < y.first; });
+    itpp::Sparse_Vec<double> result(rows, static_cast<int>(kept));
+    // set_new appends without searching the column; it skips exact zeros (the
+    // stored zeros were already dropped) and NaN, which add_elem keeps.
+    for (const auto& e : column) {
+      if (!std::isnan(e.second))
+        result.set_new(e.first, e.second);
+      else
+        result.add_elem(e.first, e.second);
+    }
+    out.set_col(j, result);
+  }
+  return out;
+}
+
+itpp::Sparse_Mat<double> leading_block(const itpp::Sparse_Mat<double>& A, int rows, int cols) {
+  std::vector<int> row_target(static_cast<size_t>(A.rows()), -1);
+  for (int r = 0; r < rows; ++r) row_target[r] = r;
+  std::vector<int> col_source(static_cast<size_t>(cols));
+  for (int c = 0; c < cols; ++c) col_source[c] = c;
+  return renumber_sparse(A, row_target, rows, col_source);
+}
+
+itpp::mat dense_times_sparse(const itpp::mat& Wt, const itpp::Sparse_Mat<double>& A) {
+  const int m = Wt.rows();
+  const int k = A.cols();
+  itpp::mat out(m, k);
+  out.zeros();
+  if (m == 0) return out;
+  const double* w = Wt._data();
+  double* o = out._data();
+  std::vector<std::pair<int, double>> column;
+  for (int c = 0; c < k; ++c) {
+    double* oc = o + static_cast<size_t>(c) * m;
+    stored_entries(A, c, column);
+    for (const auto& e : column) {
+      const double* wr = w + static_cast<size_t>(e.first) * m;
+      const double v = e.second;
+      for (int i = 0; i < m; ++i) oc[i] += v * wr[i];
+    }
+  }
+  return out;
+}
+
+itpp::mat project_transposed(const itpp::mat& Wt, const itpp::Sparse_Mat<double>& A) {
+  return project_block_diagonal(Wt, A, Wt.cols(), Wt.rows());
+}
+
+itpp::mat project_block_diagonal(const itpp::mat& Wt, const itpp::Sparse_Mat<double>& A, int split_col,
+                                 int split_row) {
+  const int m = Wt.rows();
+  const int n = Wt.cols();
+  itpp::mat out(m, m);
+  out.zeros();
+  if (m == 0 || n == 0) return out;
+  // A chunk of (Wt A) stays in cache and feeds one BLAS product with the same
+  // columns of Wt: out(:, band) += chunk * Wt(band, chunk columns)^T, where the
+  // band is the row range of Wt that the chunk's columns can use. Chunks do not
+  // straddle split_col.
+  const int chunk = 256;
+  std::vector<double> left(static_cast<size_t>(m) * chunk);
+  std::vector<std::pair<int, double>> column;
+  const double* w = Wt._data();
+  const char no = 'N', trans = 'T';
+  const double one = 1.0;
+  for (int c0 = 0; c0 < n;) {
+    const int limit = c0 < split_col ? split_col : n;
+    const int width = std::min(chunk, limit - c0);
+    const int band0 = c0 < split_col ? 0 : split_row;
+    const int band1 = c0 < split_col ? split_row : m;
+    const int band = band1 - band0;
+    std::fill(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(m) * width, 0.0);
+    for (int j = 0; j < width; ++j) {
+      double* lj = left.data() + static_cast<size_t>(j) * m;
+      stored_entries(A, c0 + j, column);
+      for (const auto& e : column) {
+        // Row r of A meets column r of Wt, which is zero outside r's band.
+        const int r0 = e.first < split_col ? 0 : split_row;
+        const int r1 = e.first < split_col ? split_row : m;
+        const double* wr = w + static_cast<size_t>(e.first) * m;
+        const double v = e.second;
+        for (int i = r0; i < r1; ++i) lj[i] += v * wr[i];
+      }
+    }
+    if (band > 0)
+      blas::dgemm_(&no, &trans, &m, &band, &width, &one, left.data(), &m,
+                   w + static_cast<size_t>(c0) * m + band0, &m, &one, out._data() + static_cast<size_t>(band0) * m,
+                   &m);
+    c0 += width;
+  }
+  return out;
+}
+
+void sparse_times_columns(const itpp::Sparse_Mat<double>& A, const itpp::mat& X, int first, int cols,
+                          itpp::mat& out) {
+  const int n = A.rows();
+  const int k = A.cols();
+  out.set_size(n, cols, false);
+  out.zeros();
+  if (cols == 0) return;
+  const int ldx = X.rows();
+  const double* x = X._data() + static_cast<size_t>(first) * ldx;
+  double* o = out._data();
+  std::vector<std::pair<int, double>> column;
+  for (int c = 0; c < k; ++c) {
+    stored_entries(A, c, column);
+    for (const auto& e : column)
+      for (int j = 0; j < cols; ++j)
+        o[e.first + static_cast<size_t>(j) * n] += e.second * x[c + static_cast<size_t>(j) * ldx];
+  }
+}

@@ -3,11 +3,19 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The maximal runs of characters not in delimiters, after trailing delimiters,
-// tabs, line feeds and carriage returns are cut off the line. Never an empty token.
+// tabs, line feeds and carriage returns are cut off the line. Never an empty
+// token. A tab, line feed or carriage return elsewhere in the line is an
+// ordinary character unless delimiters holds it.
 std::vector<std::string> split_line(const std::string& line, const std::string& delimiters);
+
+// The same tokens as views into line, written into tokens (its earlier
+// contents are dropped). Allocates nothing once tokens has grown to the number
+// of fields: for callers that split millions of lines.
+void split_line(std::string_view line, std::string_view delimiters, std::vector<std::string_view>& tokens);
 
 // True when text is not empty and its first character is in set.
 bool first_char_in(const std::string& set, const std::string& text);

@@ -1,0 +1,169 @@
+#include "app/command_line.h"
+
+#include "app/banner.h"
+#include "app/driver.h"
+#include "app/options.h"
+#include "app/split_netlists.h"
+#include "util/path.h"
+#include "util/utility.h"
+
+#include <getopt.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace {
+
+const char* const kNotSet = "not_set";
+
+// Keeps an option's text the way the tool keeps every copied string.
+std::string copied_text(const char* text) {
+  char* copy = copy_string(text);
+  std::string result = copy != nullptr ? copy : "";
+  delete[] copy;
+  return result;
+}
+
+void print_range(const ReductionOptions& opts, bool fmin_given, bool fmax_given) {
+  std::cout << "** the frequency range is : [" << opts.fmin << ", " << opts.fmax << "]"
+            << std::endl;
+  if (!fmin_given && !fmax_given) {
+    std::cout << "** Warning: the frequency range is default, please set it as the interested range"
+              << std::endl;
+  }
+}
+
+}  // namespace
+
+int run_command_line(int argc, char* argv[]) {
+  ReductionOptions opts;
+  std::string input = kNotSet;
+  std::string output = kNotSet;
+  bool fmin_given = false;
+  bool fmax_given = false;
+
+  print_banner();
+  if (argc <= 1) {
+    print_usage();
+    return -1;
+  }
+
+  static const struct option long_options[] = {
+      {"nsamp", required_argument, nullptr, 'n'},
+      {"fmax", required_argument, nullptr, 'a'},
+      {"fmin", required_argument, nullptr, 'b'},
+      {"alg", required_argument, nullptr, 'c'},
+      {nullptr, 0, nullptr, 0},
+  };
+  optind = 0;  // glibc: a full re-initialisation, so the parser can run again
+  int option;
+  while ((option = getopt_long(argc, argv, "a:b:c:i:q:hm:o:e:n:d", long_options, nullptr)) != -1) {
+    switch (option) {
+      case 'i':
+        input = copied_text(optarg);
+        break;
+      case 'o':
+        output = copied_text(optarg);
+        break;
+      case 'q':
+        opts.order = std::atoi(optarg);
+        break;
+      case 'm':
+        opts.mode = copied_text(optarg);
+        if (opts.mode != "delay" && opts.mode != "analog") {
+          std::cout << "** Error: mode should be only 'delay' or 'analog'\n";
+          return -1;
+        }
+        break;
+      case 'n':
+        opts.nsamp = std::atoi(optarg);
+        break;
+      case 'a':
+        opts.fmax = std::atof(optarg);
+        fmax_given = true;
+        break;
+      case 'b':
+        opts.fmin = std::atof(optarg);
+        fmin_given = true;
+        break;
+      case 'c':
+        opts.alg = optarg;
+        break;
+      case 'e':
+        opts.err = std::atof(optarg);
+        break;
+      case 'd':
+        opts.optimize = true;
+        break;
+      default:  // -h, an unknown option or a missing value (getopt_long has said which)
+        print_usage();
+        return -1;
+    }
+  }
+
+  std::cout << "** checking the input arguments ..." << std::endl;
+  const std::string stem = path_stem(input);
+  if (output == kNotSet) output = stem + "_r.sp";
+  if (optind < argc) {
+    std::cout << "** Error: not regonized argument: " << argv[optind] << std::endl;
+    print_usage();
+    return -1;
+  }
+  if (input == kNotSet) {
+    std::cout << "** Error: input file name is null" << std::endl;
+    return -1;
+  }
+  if (opts.order < 1) {
+    std::cout << "** Error: the reduced order should be a positive integer!" << std::endl;
+    return -1;
+  }
+
+  if (opts.mode == "delay") {
+    std::cout << "** the reduction order in delay mode is " << opts.order << std::endl;
+  } else if (opts.alg == "by_order") {
+    std::cout << "** the number of sample points in analog mode is " << opts.nsamp << std::endl;
+    std::cout << "** the reduction order in analog mode is " << opts.order << std::endl;
+    print_range(opts, fmin_given, fmax_given);
+  } else if (opts.alg == "adaptive") {
+    std::cout << "** adaptive algorithm used, the number of sample points will be determined "
+                 "automatically"
+              << std::endl;
+    print_range(opts, fmin_given, fmax_given);
+  }
+  std::cout << "** input arguments check passed!" << std::endl << std::endl;
+
+  const std::string info_path = stem + ".info";
+  std::ifstream info(info_path.c_str());
+  bool single = false;
+  if (!info.is_open()) {
+    single = true;
+  } else {
+    int flag = 0;
+    if (info >> flag && flag == 1) single = true;
+  }
+
+  if (single) {
+    std::cout << "** only one interconnect netlist detected..." << std::endl;
+    info.close();
+    std::ofstream out(output.c_str());
+    if (!out.is_open()) {
+      std::cout << "** Error: cannot open the output file " << output << " for writing"
+                << std::endl;
+      return -1;
+    }
+    write_netlist_header(out);
+    out.close();
+    (void) reduce_netlist(input, opts, output, 0, true);
+    return 0;
+  }
+
+  // A failed read leaves the count at 0: no piece is reduced.
+  int pieces = 0;
+  info >> pieces;
+  std::cout << "** " << pieces << " interconnects detected..." << std::endl;
+  std::cout << "** begin to reduce interconnects .." << std::endl;
+  info.close();
+  return reduce_split_netlists(stem + ".int", info_path, pieces, opts, output);
+}

@@ -1,0 +1,23 @@
+// The reduction driver: carries one netlist from its text to the reduced
+// netlist appended to the output.
+#pragma once
+
+#include "app/options.h"
+
+#include <string>
+
+// Parses netlist, reads the MNA matrices back from the exchange files (which
+// are then deleted), checks the requested order against the circuit, arranges
+// the ports, builds the basis that opts.mode and opts.alg select, projects and
+// appends the realised model to output (ending it with ".end" when single).
+// piece_index names the piece (0 for a single netlist) in the element and
+// internal node names. Progress, warnings and errors go to standard output.
+//
+// A circuit that is parsed but not reduced (too small for the order, without a
+// port source, outside the port limits, invalid analog parameters, a failed
+// factorisation, a non-finite or unrealisable model) is appended to output as
+// a copy of its own text under a comment line, without its marker lines. A
+// netlist that cannot be parsed or read back, and an unknown method, append
+// nothing. Returns 0 when the reduced model was written, -1 otherwise.
+int reduce_netlist(std::string netlist, ReductionOptions opts, std::string output, int piece_index,
+                   bool single);

@@ -1,0 +1,59 @@
+// Reduced-netlist writer: realises a reduced model as resistors, capacitors,
+// inductors to ground and the circuit's own port sources, and appends the
+// lines to the output netlist.
+//
+// The node part of the model is first brought to diagonal form in its internal
+// block by a congruence that leaves the port nodes unchanged (RC models:
+// conductance and capacitance together; RLC models: the reciprocal-inductance
+// matrix, or with optimize the conductance and reciprocal inductance together).
+// Port nodes keep the names their sources' terminals have in the input netlist;
+// internal nodes are numbered 1, 2, ... and carry the piece suffix
+// "_intercon_<piece_index>", as every element name does.
+#pragma once
+
+#include <itpp/base/mat.h>
+
+#include <string>
+#include <vector>
+
+// Why a model was not written; nothing of it reaches the output unless ok.
+enum class WriteStatus {
+  ok,
+  singular_inductance,  // the inductance block of an RLC model cannot be inverted
+  congruence_failed,    // the diagonalising congruence reported a failure
+  port_on_inductor,     // an RLC model whose port node is joined to an inductor
+  not_finite,           // the model or a value to be written is not a finite number
+  output_not_writable,  // the output file cannot be opened for appending
+};
+
+// A short English text for a status, for the driver's messages.
+const char* write_status_text(WriteStatus status);
+
+// Reads the reduced model Gr, Cr ((n_red + n_vsrc) square) and Br
+// ((n_red + n_vsrc) x n_src) in the unknown order of ReducedModel: the
+// n_isrc_nodes current-source port nodes, the n_vsrc_nodes voltage-source port
+// nodes, the other node-like unknowns up to n_red_nodes - 1, the inductor-like
+// unknowns up to n_red - 1, then one branch unknown per voltage source. Columns
+// of Br: the n_vsrc voltage sources, then the current sources, in port order.
+// Port nodes are found by the exact -1/+1 entries of Br (current sources) and
+// of the branch rows of Gr (voltage sources).
+// Names: slot k of vsrc_names / isrc_names is the k-th source of its kind;
+// terminals 2k and 2k + 1 are its first and second node.
+//
+// Appends to output: all capacitors, then all resistors, then all inductors,
+// one line per current source whose name is not a marker (second
+// "_"-separated field "qurel") and one per voltage source, with the value 0;
+// in single mode then an empty line and ".end". All lines are formed and
+// checked before the file is opened, so a failure appends nothing.
+// An RLC model is written only when no port node is joined to an inductor
+// (the port rows of the diagonalised reciprocal-inductance matrix are zero),
+// since inductors to ground cannot realise such a coupling.
+// Prints "** model optimization ...\n" for an RLC model with optimize, and
+// nothing else.
+WriteStatus write_reduced_netlist(const itpp::mat& Gr, const itpp::mat& Cr, const itpp::mat& Br,
+                                  int n_src, int n_vsrc, int n_red, int n_red_nodes,
+                                  std::string output, const std::vector<std::string>& isrc_names,
+                                  const std::vector<std::string>& vsrc_names,
+                                  const std::vector<std::string>& isrc_terminals,
+                                  const std::vector<std::string>& vsrc_terminals, int piece_index,
+                                  bool single, bool optimize, int n_isrc_nodes, int n_vsrc_nodes);

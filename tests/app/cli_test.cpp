@@ -1,0 +1,257 @@
+// The command line of qurel_cmd, run as a process: banner, usage, every
+// refusal and its exit status, the summary of what will be done, the default
+// output name and the choice between one netlist and split netlists.
+#include "tool_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const std::string kStars(70, '*');
+
+// An expected text made of fixture files ("@name") and literal pieces.
+std::string expected(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& part : parts) {
+    text += !part.empty() && part[0] == '@' ? read_file(fixture_path(part.substr(1))) : part;
+  }
+  return text;
+}
+
+// The driver's first lines for a netlist.
+std::string driver_start(const std::string& netlist) {
+  return "\n" + kStars + "\n** reducing " + netlist +
+         "\n** parsering original spice netlist ... \n** input file name: " + netlist + "\n";
+}
+
+const char* const kChecking = "** checking the input arguments ...\n";
+const char* const kPassed = "** input arguments check passed!\n\n";
+const char* const kSingle = "** only one interconnect netlist detected...\n";
+
+class ScratchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = make_scratch_dir();
+    ASSERT_FALSE(dir_.empty());
+  }
+  void TearDown() override { remove_scratch_dir(dir_); }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string dir_;
+};
+
+struct RefusalCase {
+  const char* name;
+  const char* args;
+  std::vector<std::string> out;
+  const char* err_contains;  // "" for an empty standard error
+};
+
+class Refusals : public ScratchTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusals, PrintExactlyTheirTextAndExitWith255) {
+  const RefusalCase& c = GetParam();
+  const ToolRun run = run_tool(dir_, c.args);
+  EXPECT_EQ(run.exit_status, 255);
+  EXPECT_EQ(run.out, expected(c.out));
+  if (std::string(c.err_contains).empty()) {
+    EXPECT_EQ(run.err, "");
+  } else {
+    EXPECT_NE(run.err.find(c.err_contains), std::string::npos) << run.err;
+  }
+  // Nothing was reduced, so no output netlist was made.
+  EXPECT_FALSE(file_exists(path("x_r.sp")));
+  EXPECT_FALSE(file_exists(path("not_set_r.sp")));
+}
+
+const char* const kModeError = "** Error: mode should be only 'delay' or 'analog'\n";
+const char* const kOrderError = "** Error: the reduced order should be a positive integer!\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Refusals,
+    ::testing::Values(
+        RefusalCase{"no_argument", "", {"@banner.txt", "@usage.txt"}, ""},
+        RefusalCase{"help", "-h", {"@banner.txt", "@usage.txt"}, ""},
+        RefusalCase{"help_after_input", "-i x.sp -h", {"@banner.txt", "@usage.txt"}, ""},
+        RefusalCase{
+            "unknown_option", "-i x.sp -x", {"@banner.txt", "@usage.txt"}, "invalid option"},
+        RefusalCase{
+            "missing_value", "-i x.sp -q", {"@banner.txt", "@usage.txt"}, "requires an argument"},
+        RefusalCase{"missing_long_value",
+                    "-i x.sp --fmax",
+                    {"@banner.txt", "@usage.txt"},
+                    "requires an argument"},
+        // An invalid mode stops at once: the bad order after it is never read.
+        RefusalCase{"bad_mode", "-m fast -q 0 -i x.sp", {"@banner.txt", kModeError}, ""},
+        RefusalCase{"mode_case_matters", "-i x.sp -m Delay", {"@banner.txt", kModeError}, ""},
+        // A stray word is reported before a missing input name or a bad order.
+        RefusalCase{
+            "stray_operand",
+            "-q 0 extra -i x.sp more",
+            {"@banner.txt", kChecking, "** Error: not regonized argument: extra\n", "@usage.txt"},
+            ""},
+        RefusalCase{
+            "stray_operand_without_input",
+            "extra",
+            {"@banner.txt", kChecking, "** Error: not regonized argument: extra\n", "@usage.txt"},
+            ""},
+        RefusalCase{"no_input",
+                    "-q 3 -m analog",
+                    {"@banner.txt", kChecking, "** Error: input file name is null\n"},
+                    ""},
+        RefusalCase{"order_zero", "-i x.sp -q 0", {"@banner.txt", kChecking, kOrderError}, ""},
+        RefusalCase{"order_negative", "-i x.sp -q -3", {"@banner.txt", kChecking, kOrderError}, ""},
+        RefusalCase{
+            "order_not_a_number", "-i x.sp -q abc", {"@banner.txt", kChecking, kOrderError}, ""},
+        RefusalCase{
+            "output_in_missing_directory",
+            "-i x.sp -o nodir/out.sp",
+            {"@banner.txt", kChecking, "** the reduction order in delay mode is 5\n", kPassed,
+             kSingle, "** Error: cannot open the output file nodir/out.sp for writing\n"},
+            ""}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+struct SummaryCase {
+  const char* name;
+  const char* args;
+  const char* summary;  // what is printed between the check lines
+};
+
+class Summaries : public ScratchTest, public ::testing::WithParamInterface<SummaryCase> {};
+
+// The input does not exist, so the driver stops at the parser (whose message
+// goes to standard error) and the output holds the header alone.
+TEST_P(Summaries, TellWhatWillBeDoneAndRunTheDriver) {
+  const SummaryCase& c = GetParam();
+  const ToolRun run = run_tool(dir_, c.args);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, expected({"@banner.txt", kChecking, c.summary, kPassed, kSingle,
+                               driver_start("missing.sp")}));
+  EXPECT_NE(run.err.find("missing.sp"), std::string::npos) << run.err;
+  EXPECT_EQ(mask_run_dependent(read_file(path("missing_r.sp"))), expected({"@header.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Summaries,
+    ::testing::Values(
+        SummaryCase{"delay_default", "-i missing.sp",
+                    "** the reduction order in delay mode is 5\n"},
+        // No range line in delay mode, given or not; atoi reads 7x as 7.
+        SummaryCase{"delay_with_range", "-b 5 -i missing.sp -q 7x --fmax 9",
+                    "** the reduction order in delay mode is 7\n"},
+        SummaryCase{"analog_default", "-m analog -i missing.sp",
+                    "** the number of sample points in analog mode is 10\n"
+                    "** the reduction order in analog mode is 5\n"
+                    "** the frequency range is : [1, 1e+06]\n"
+                    "** Warning: the frequency range is default, please set it as the interested "
+                    "range\n"},
+        // A scale letter is not read: 1G is 1. One end given silences the warning.
+        SummaryCase{"analog_by_order_range", "-m analog -a 1G -n 3 -q 4 -i missing.sp",
+                    "** the number of sample points in analog mode is 3\n"
+                    "** the reduction order in analog mode is 4\n"
+                    "** the frequency range is : [1, 1]\n"},
+        SummaryCase{"analog_adaptive_long_options",
+                    "--alg adaptive --fmin=1000 -a 1e9 -m analog -i missing.sp",
+                    "** adaptive algorithm used, the number of sample points will be determined "
+                    "automatically\n"
+                    "** the frequency range is : [1000, 1e+09]\n"},
+        SummaryCase{"analog_adaptive_default_range", "-m analog -c adaptive -e 0.5 -i missing.sp",
+                    "** adaptive algorithm used, the number of sample points will be determined "
+                    "automatically\n"
+                    "** the frequency range is : [1, 1e+06]\n"
+                    "** Warning: the frequency range is default, please set it as the interested "
+                    "range\n"},
+        // An unknown method passes the checks without a summary; later options win.
+        SummaryCase{"analog_unknown_method", "-m analog -c adaptive --alg other -i missing.sp", ""},
+        SummaryCase{"last_option_wins", "-i other.sp -m analog -q 2 -m delay -q 3 -i missing.sp",
+                    "** the reduction order in delay mode is 3\n"}),
+    [](const ::testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
+
+using OutputName = ScratchTest;
+
+TEST_F(OutputName, IsFormedFromTheStemOfTheInputPath) {
+  ASSERT_EQ(run_in(dir_, "mkdir dir run.1"), 0);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"dir/net.old.sp", "dir/net.old_r.sp"},
+      {"net", "net_r.sp"},
+      {"run.1/net", "run_r.sp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    const ToolRun run = run_tool(dir_, "-i " + c.first);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(mask_run_dependent(read_file(path(c.second))), expected({"@header.txt"}));
+  }
+}
+
+TEST_F(OutputName, DashOSetsTheOutputAndNothingElse) {
+  const ToolRun run = run_tool(dir_, "-o chosen.sp -i missing.sp");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_TRUE(file_exists(path("chosen.sp")));
+  EXPECT_FALSE(file_exists(path("missing_r.sp")));
+  EXPECT_NE(run.out.find("** the reduction order in delay mode is 5\n"), std::string::npos);
+}
+
+TEST_F(OutputName, SingleModeEmptiesAnExistingOutput) {
+  write_file(path("missing_r.sp"), "old text\n");
+  const ToolRun run = run_tool(dir_, "-i missing.sp");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(mask_run_dependent(read_file(path("missing_r.sp"))), expected({"@header.txt"}));
+}
+
+using InfoFile = ScratchTest;
+
+TEST_F(InfoFile, HoldingOneMeansASingleNetlistAndStaysOnDisk) {
+  write_file(path("net.info"), "1 4\n");
+  write_file(path("net.int"), "I1 a 0 0\n");
+  const ToolRun run = run_tool(dir_, "-i net.sp");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_NE(run.out.find(kSingle), std::string::npos);
+  EXPECT_TRUE(file_exists(path("net.info")));
+  EXPECT_TRUE(file_exists(path("net.int")));
+}
+
+TEST_F(InfoFile, HoldingOnlyZeroGivesAnEmptyInterconnectSection) {
+  write_file(path("net.info"), "0\n");
+  write_file(path("net.int"), "I1 a 0 0\nR1 a 0 1\n");
+  const ToolRun run = run_tool(dir_, "-i net.sp");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(
+      run.out,
+      expected({"@banner.txt", kChecking, "** the reduction order in delay mode is 5\n", kPassed,
+                "** 0 interconnects detected...\n", "** begin to reduce interconnects ..\n"}));
+  EXPECT_EQ(mask_run_dependent(read_file(path("net_r.sp"))),
+            expected({"* The interconnects (linear part)\n", "@header.txt", "\n.end\n"}));
+  EXPECT_FALSE(file_exists(path("net.info")));
+  EXPECT_FALSE(file_exists(path("net.int")));
+}
+
+TEST_F(InfoFile, SplitModeWithoutIntFileStopsBeforeTouchingTheOutput) {
+  write_file(path("net.info"), "0 2\n");
+  const ToolRun run = run_tool(dir_, "-i net.sp");
+  EXPECT_EQ(run.exit_status, 255);
+  EXPECT_EQ(
+      run.out,
+      expected({"@banner.txt", kChecking, "** the reduction order in delay mode is 5\n", kPassed,
+                "** 2 interconnects detected...\n", "** begin to reduce interconnects ..\n"}));
+  EXPECT_EQ(run.err, "Error: Could not open file for read: net.int\n");
+  EXPECT_FALSE(file_exists(path("net_r.sp")));
+  EXPECT_TRUE(file_exists(path("net.info")));
+}
+
+TEST_F(InfoFile, SplitModeWithUnwritableOutputIsRefused) {
+  copy_fixture("split3.int", dir_);
+  copy_fixture("split3.info", dir_);
+  const ToolRun run = run_tool(dir_, "-i split3.sp -o nodir/out.sp");
+  EXPECT_EQ(run.exit_status, 255);
+  EXPECT_NE(run.out.find("** Error: cannot open the output file nodir/out.sp for writing\n"),
+            std::string::npos);
+  EXPECT_EQ(run.out.find("** reducing"), std::string::npos);
+  EXPECT_TRUE(file_exists(path("split3.int")));
+  EXPECT_TRUE(file_exists(path("split3.info")));
+}
+
+}  // namespace

@@ -1,0 +1,379 @@
+// The exchange files: exact contents for a hand-checked circuit, a bit-exact
+// round trip of random tables against an independent ordered-map model, and
+// the refusal of damaged files.
+#include "netlist/exchange_files.h"
+#include "netlist/parser.h"
+
+#include "circuit_truth.h"
+#include "scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+
+namespace {
+
+const char* const kSuffixes[] = {".data", ".dataG", ".dataC", ".dataB"};
+
+// The four files of the hand-checked circuit V9 a 0 1 / V10 b 0 1 / R1 a b 2 /
+// C1 b 0 1: V10 sorts before V9, and capitals before lower case.
+TEST(ExchangeFiles, WorkedExampleGivesExactlyTheExpectedFiles) {
+  ScratchDir scratch;
+  const std::string netlist = scratch.copy_fixture("worked_example.sp");
+  ASSERT_EQ(parse_netlist(netlist), 1);
+  for (const char* suffix : kSuffixes) {
+    SCOPED_TRACE(suffix);
+    EXPECT_EQ(ScratchDir::read_file(scratch.path(std::string("worked_example") + suffix)),
+              ScratchDir::read_file(std::string(QUREL_TEST_DATA_DIR) + "/netlist/worked_example" + suffix));
+  }
+
+  ParsedCircuit c;
+  ASSERT_TRUE(read_exchange_files(netlist, c));
+  EXPECT_EQ(c.n_vsrc, 2);
+  EXPECT_EQ(c.n_isrc, 0);
+  EXPECT_EQ(c.first_inductor_index, 3);
+  // Slots follow the port numbers although the file lists V10 first.
+  EXPECT_EQ(c.vsrc_names, (std::vector<std::string>{"V9", "V10"}));
+  EXPECT_TRUE(c.isrc_names.empty());
+  EXPECT_EQ(c.vsrc_terminals, (std::vector<std::string>{"a", "0", "b", "0"}));
+  EXPECT_TRUE(c.isrc_terminals.empty());
+  // Unknowns a, b, V9, V10.
+  const itpp::mat G_expected("0.5 -0.5 1 0; -0.5 0.5 0 1; -1 0 0 0; 0 -1 0 0");
+  const itpp::mat C_expected("0 0 0 0; 0 1 0 0; 0 0 0 0; 0 0 0 0");
+  const itpp::mat B_expected("0 0; 0 0; -1 0; 0 -1");
+  EXPECT_EQ(truth::to_dense(c.G), G_expected);
+  EXPECT_EQ(truth::to_dense(c.C), C_expected);
+  EXPECT_EQ(truth::to_dense(c.B), B_expected);
+  for (const char* suffix : kSuffixes) EXPECT_FALSE(scratch.exists(std::string("worked_example") + suffix)) << suffix;
+}
+
+TEST(ExchangeFiles, CircuitWithoutSources) {
+  ScratchDir scratch;
+  const std::string netlist = scratch.write("nosrc.sp", "R1 a b 1\nC1 b 0 1\n");
+  ASSERT_EQ(parse_netlist(netlist), 1);
+  EXPECT_EQ(ScratchDir::read_file(scratch.path("nosrc.data")), "0\n0\n3\n0 0\n\n\n");
+  EXPECT_EQ(ScratchDir::read_file(scratch.path("nosrc.dataB")), "2 0 0\n");
+  ParsedCircuit c;
+  ASSERT_TRUE(read_exchange_files(netlist, c));
+  EXPECT_EQ(c.B.rows(), 2);
+  EXPECT_EQ(c.B.cols(), 0);
+  EXPECT_EQ(c.G.rows(), 2);
+}
+
+TEST(ExchangeFiles, EmptyNetlistGivesEmptyMatrices) {
+  ScratchDir scratch;
+  const std::string netlist = scratch.write("empty.sp", "* nothing but a comment\n");
+  ASSERT_EQ(parse_netlist(netlist), 1);
+  EXPECT_EQ(ScratchDir::read_file(scratch.path("empty.data")), "0\n0\n1\n0 0\n\n\n");
+  EXPECT_EQ(ScratchDir::read_file(scratch.path("empty.dataG")), "0 0 0\n");
+  ParsedCircuit c;
+  ASSERT_TRUE(read_exchange_files(netlist, c));
+  EXPECT_EQ(c.G.rows(), 0);
+  EXPECT_EQ(c.first_inductor_index, 1);
+}
+
+TEST(ExchangeFiles, StemEndsAtTheLastDotEvenInADirectoryName) {
+  ScratchDir scratch;
+  const std::string netlist = scratch.write("run.1/net", "I1 a 0 1\nR1 a 0 1\n");
+  ASSERT_EQ(parse_netlist(netlist), 1);
+  for (const char* suffix : kSuffixes) EXPECT_TRUE(scratch.exists(std::string("run") + suffix)) << suffix;
+  ParsedCircuit c;
+  ASSERT_TRUE(read_exchange_files(netlist, c));
+  EXPECT_EQ(c.isrc_names, (std::vector<std::string>{"I1"}));
+  for (const char* suffix : kSuffixes) EXPECT_FALSE(scratch.exists(std::string("run") + suffix)) << suffix;
+}
+
+// ---------------------------------------------------------------- round trip
+
+std::string random_name(std::mt19937_64& rng, const std::string& first_letters) {
+  // Byte order matters: capitals, lower case, digits, punctuation and bytes
+  // above 127 (which sort after every ASCII byte).
+  const std::string alphabet = "aAbBzZ019_.#\x80\xE9";
+  std::string name(1, first_letters[rng() % first_letters.size()]);
+  const size_t length = rng() % 6;
+  for (size_t k = 0; k < length; ++k) name += alphabet[rng() % alphabet.size()];
+  return name;
+}
+
+double random_value(std::mt19937_64& rng) {
+  switch (rng() % 6) {
+    case 0: return 0.0;
+    case 1: return -0.0;
+    case 2: return std::ldexp(static_cast<double>(rng() % 1000), -1074);  // subnormal
+    default: {
+      double v;
+      uint64_t bits = rng();
+      std::memcpy(&v, &bits, sizeof v);
+      // Keep sums of a few finite values finite.
+      return std::isfinite(v) && std::fabs(v) < 1e300 ? v : 1.0 / 3.0;
+    }
+  }
+}
+
+// The files as an ordered map keyed by names would give them, with the
+// values summed in the order of the stamps and the lines formatted by printf.
+std::string expected_triplets(const NetlistTables& t, const StampMap& stamps, bool port_columns, int rows, int cols) {
+  std::map<std::pair<std::string, std::string>, double> m;
+  for (const Stamp& s : stamps) {
+    const auto key = std::make_pair(t.names[s.row], t.names[s.col]);
+    auto it = m.find(key);
+    if (it == m.end())
+      m.emplace(key, s.value);
+    else
+      it->second += s.value;
+  }
+  std::map<std::string, int> id;
+  for (size_t k = 0; k < t.names.size(); ++k) id[t.names[k]] = static_cast<int>(k);
+  std::string text = std::to_string(rows) + " " + std::to_string(cols) + " " + std::to_string(m.size()) + "\n";
+  for (const auto& [key, value] : m) {
+    char line[96];
+    const int col = port_columns ? t.ports[id[key.second]] : t.unknowns[id[key.second]];
+    std::snprintf(line, sizeof line, "%d %d %.16e\n", t.unknowns[id[key.first]], col, value);
+    text += line;
+  }
+  return text;
+}
+
+NetlistTables random_tables(std::mt19937_64& rng, int nodes, int inductors, int nv, int ni, int stamps) {
+  NetlistTables t;
+  std::set<std::string> used = {"0"};
+  t.names.push_back("0");
+  t.unknowns.push_back(0);
+  t.ports.push_back(0);
+  auto add = [&](const std::string& letters) {
+    std::string name;
+    do name = random_name(rng, letters);
+    while (!used.insert(name).second);
+    t.names.push_back(name);
+    t.unknowns.push_back(-1);
+    t.ports.push_back(0);
+    return static_cast<int>(t.names.size()) - 1;
+  };
+  std::vector<int> node_ids, unknown_ids, source_ids;
+  for (int k = 0; k < nodes; ++k) node_ids.push_back(add("abnAB_1"));
+  for (int k = 0; k < nodes; ++k) t.unknowns[node_ids[k]] = k + 1;
+  unknown_ids = node_ids;
+  for (int k = 0; k < inductors; ++k) {
+    const int id = add("Ll");
+    t.unknowns[id] = nodes + k + 1;
+    unknown_ids.push_back(id);
+  }
+  for (int k = 0; k < nv; ++k) {
+    const int id = add("Vv");
+    t.unknowns[id] = nodes + inductors + k + 1;
+    t.ports[id] = k + 1;
+    unknown_ids.push_back(id);
+    source_ids.push_back(id);
+  }
+  for (int k = 0; k < ni; ++k) {
+    const int id = add("Ii");
+    t.ports[id] = nv + k + 1;
+    source_ids.push_back(id);
+  }
+  t.n_nodes = nodes;
+  t.n_vsrc = nv;
+  t.n_isrc = ni;
+  auto pick = [&](const std::vector<int>& ids) { return ids[rng() % ids.size()]; };
+  for (int k = 0; k < stamps; ++k) {
+    t.g_stamps.push_back({pick(unknown_ids), pick(unknown_ids), random_value(rng)});
+    t.c_stamps.push_back({pick(unknown_ids), pick(unknown_ids), random_value(rng)});
+    if (!source_ids.empty()) t.b_stamps.push_back({pick(unknown_ids), pick(source_ids), random_value(rng)});
+    // Repeat a few positions so that sums are formed.
+    if (k % 4 == 3) t.g_stamps.push_back({t.g_stamps[k].row, t.g_stamps[k].col, random_value(rng)});
+  }
+  for (int k = 0; k < 2 * nv; ++k) t.vsrc_terminals.push_back(k % 3 == 0 ? "0" : t.names[pick(node_ids)]);
+  for (int k = 0; k < 2 * ni; ++k) t.isrc_terminals.push_back(k % 3 == 0 ? "0" : t.names[pick(node_ids)]);
+  return t;
+}
+
+// Every value read back equals, bit for bit, the sum that an ordered map
+// would hold; the file lines are those of the map in its key order.
+TEST(ExchangeFiles, RandomTablesRoundTripBitForBit) {
+  ScratchDir scratch;
+  std::mt19937_64 rng(17);
+  for (int trial = 0; trial < 30; ++trial) {
+    SCOPED_TRACE(trial);
+    const int nodes = 1 + static_cast<int>(rng() % 30), inductors = static_cast<int>(rng() % 4),
+              nv = static_cast<int>(rng() % 4), ni = static_cast<int>(rng() % 4);
+    const NetlistTables t = random_tables(rng, nodes, inductors, nv, ni, 1 + static_cast<int>(rng() % 200));
+    const int n = nodes + inductors + nv;
+    const std::string netlist = scratch.path("random.sp");
+    ASSERT_TRUE(write_exchange_files(netlist, t));
+
+    const std::string g_text = expected_triplets(t, t.g_stamps, false, n, n);
+    EXPECT_EQ(ScratchDir::read_file(scratch.path("random.dataG")), g_text);
+    EXPECT_EQ(ScratchDir::read_file(scratch.path("random.dataC")), expected_triplets(t, t.c_stamps, false, n, n));
+    EXPECT_EQ(ScratchDir::read_file(scratch.path("random.dataB")), expected_triplets(t, t.b_stamps, true, n, nv + ni));
+
+    ParsedCircuit c;
+    ASSERT_TRUE(read_exchange_files(netlist, c));
+    ASSERT_EQ(c.G.rows(), n);
+    // Each expected line, read with sscanf, is found bit for bit in G.
+    std::istringstream lines(g_text);
+    std::string line;
+    std::getline(lines, line);
+    int nonzero = 0;
+    while (std::getline(lines, line)) {
+      int i = 0, j = 0;
+      double v = 0.0;
+      ASSERT_EQ(std::sscanf(line.c_str(), "%d %d %lg", &i, &j, &v), 3);
+      const double got = c.G(i - 1, j - 1);
+      ASSERT_EQ(std::memcmp(&got, &v, sizeof v) == 0 || (v == 0.0 && got == 0.0), true) << line;
+      nonzero += v != 0.0;
+    }
+    const itpp::mat G = truth::to_dense(c.G);
+    int stored_nonzero = 0;
+    for (int k = 0; k < G.size(); ++k) stored_nonzero += G(k) != 0.0;
+    EXPECT_EQ(stored_nonzero, nonzero);
+    // Names by port number, terminals in card order.
+    for (size_t id = 0; id < t.names.size(); ++id) {
+      const int q = t.ports[id];
+      if (q == 0) continue;
+      EXPECT_EQ(q <= nv ? c.vsrc_names[q - 1] : c.isrc_names[q - nv - 1], t.names[id]);
+    }
+    EXPECT_EQ(c.vsrc_terminals, t.vsrc_terminals);
+    EXPECT_EQ(c.isrc_terminals, t.isrc_terminals);
+  }
+}
+
+// ---------------------------------------------------------------- refusals
+
+NetlistTables two_node_tables() {
+  NetlistTables t;
+  t.names = {"0", "a", "I1"};
+  t.unknowns = {0, 1, -1};
+  t.ports = {0, 0, 1};
+  t.n_nodes = 1;
+  t.n_isrc = 1;
+  t.isrc_terminals = {"a", "0"};
+  t.g_stamps = {{1, 1, 1.0}};
+  t.b_stamps = {{1, 2, -1.0}};
+  return t;
+}
+
+TEST(ExchangeFiles, WriterRefusesTablesTheFilesCannotHold) {
+  struct Case {
+    const char* what;
+    void (*spoil)(NetlistTables&);
+  };
+  const Case cases[] = {
+      {"a sum that overflows", [](NetlistTables& t) { t.g_stamps = {{1, 1, 1e308}, {1, 1, 1e308}}; }},
+      {"a value that is not finite", [](NetlistTables& t) { t.c_stamps = {{1, 1, std::nan("")}}; }},
+      {"a stamp on ground", [](NetlistTables& t) { t.g_stamps.push_back({0, 1, 1.0}); }},
+      {"a column of B that is no source", [](NetlistTables& t) { t.b_stamps = {{1, 1, -1.0}}; }},
+      {"an id beyond the names", [](NetlistTables& t) { t.c_stamps = {{1, 7, 1.0}}; }},
+      {"a port number given twice", [](NetlistTables& t) { t.ports[1] = 1; }},
+      {"a current source named like a voltage source", [](NetlistTables& t) { t.names[2] = "V1"; }},
+      {"a name with a blank", [](NetlistTables& t) { t.isrc_terminals[0] = "a b"; }},
+      {"one terminal missing", [](NetlistTables& t) { t.isrc_terminals.pop_back(); }},
+  };
+  ScratchDir scratch;
+  {
+    const NetlistTables good = two_node_tables();
+    ASSERT_TRUE(write_exchange_files(scratch.path("good.sp"), good));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetlistTables t = two_node_tables();
+    c.spoil(t);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(write_exchange_files(scratch.path("bad.sp"), t));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("** Error: ", 0), 0u) << out;
+    for (const char* suffix : kSuffixes) EXPECT_FALSE(scratch.exists(std::string("bad") + suffix)) << suffix;
+  }
+}
+
+TEST(ExchangeFiles, UnwritableDirectoryIsAnError) {
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(write_exchange_files("/nonexistent/dir/net.sp", two_node_tables()));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "** Error: could not write the exchange file /nonexistent/dir/net.data\n");
+}
+
+// Replaces the first occurrence of from by to in the file.
+void edit(const std::string& path, const std::string& from, const std::string& to) {
+  std::string text = ScratchDir::read_file(path);
+  const size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from << " in " << path;
+  text.replace(at, from.size(), to);
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(ExchangeFiles, DamagedFilesAreRefusedAndKept) {
+  struct Case {
+    const char* suffix;
+    const char* from;
+    const char* to;
+  };
+  const Case cases[] = {
+      {".data", "2 V10\n1 V9\n4 0\na 0 b 0 \n\n", "2 V10\n"},  // ends early
+      {".data", "\n0\n", "\nx\n"},                           // a word for a count
+      {".data", "2 V10", "3 V10"},                           // port beyond the sources
+      {".data", "2 V10", "1 V10"},                           // port given twice
+      {".data", "4 0", "3 0"},                               // terminal count
+      {".data", "2\n0\n3\n", "2\n0\n6\n"},                   // first inductor beyond the order
+      {".data", "2\n0\n", "2\n2000000000\n"},                  // more sources than the file holds
+      {".dataG", "2 2 5.0000000000000000e-01\n", ""},        // one entry short
+      {".dataG", "4 2 -1", "5 2 -1"},                        // row beyond the header
+      {".dataG", "1 3 1", "1 0 1"},                          // column 0
+      {".dataG", "1 3 1.0000000000000000e+00", "1 3 abc"},   // not a number
+      {".dataG", "1 3 1.0000000000000000e+00", "1 3 nan"},   // not finite
+      {".dataG", "1 3 1.0000000000000000e+00", "1 3 inf"},
+      {".dataG", "4 4 8", "4 5 8"},                          // not square
+      {".dataG", "4 4 8", "4 4 -1"},                         // negative count
+      {".dataC", "4 4 1", "3 3 1"},                          // not the size of G
+      {".dataB", "4 2 2", "4 3 2"},                          // a column per source
+      {".dataB", "4 2 2", "5 2 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.suffix) + ": " + c.from + " -> " + c.to);
+    ScratchDir scratch;
+    const std::string netlist = scratch.copy_fixture("worked_example.sp");
+    ASSERT_EQ(parse_netlist(netlist), 1);
+    const std::string file = scratch.path(std::string("worked_example") + c.suffix);
+    edit(file, c.from, c.to);
+    ParsedCircuit circuit;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(read_exchange_files(netlist, circuit));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("** Error: the exchange file " + file + " is damaged: ", 0), 0u) << out;
+    for (const char* suffix : kSuffixes) EXPECT_TRUE(scratch.exists(std::string("worked_example") + suffix)) << suffix;
+  }
+}
+
+TEST(ExchangeFiles, MissingFileIsNamedAndTheOthersStay) {
+  ScratchDir scratch;
+  const std::string netlist = scratch.copy_fixture("worked_example.sp");
+  ASSERT_EQ(parse_netlist(netlist), 1);
+  std::filesystem::remove(scratch.path("worked_example.dataC"));
+  ParsedCircuit c;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(read_exchange_files(netlist, c));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "** Error: can't open file " + scratch.path("worked_example.dataC") + "\n");
+  EXPECT_TRUE(scratch.exists("worked_example.data"));
+  EXPECT_TRUE(scratch.exists("worked_example.dataG"));
+  EXPECT_TRUE(scratch.exists("worked_example.dataB"));
+}
+
+TEST(ExchangeFilesDeathTest, UnknownSourceTypeEndsTheProcess) {
+  ScratchDir scratch;
+  const std::string netlist = scratch.copy_fixture("worked_example.sp");
+  ASSERT_EQ(parse_netlist(netlist), 1);
+  edit(scratch.path("worked_example.data"), "2 V10", "2 R10");
+  EXPECT_EXIT(
+      {
+        (void) dup2(STDERR_FILENO, STDOUT_FILENO);  // the message goes to standard output
+        ParsedCircuit c;
+        (void) read_exchange_files(netlist, c);
+      },
+      testing::ExitedWithCode(1), "^\\*\\* Error: the source type is unknown\n$");
+}
+
+}  // namespace

@@ -1,0 +1,464 @@
+// The netlist parser: stamps and numbering by name, SPICE values and line
+// formats, the port response of parsed circuits against circuit theory, and
+// every refusal.
+#include "netlist/exchange_files.h"
+#include "netlist/parser.h"
+
+#include "circuit_truth.h"
+#include "scratch_dir.h"
+
+#include <gtest/gtest.h>
+#include <itpp/base/specmat.h>
+
+#include <complex>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using Key = std::pair<std::string, std::string>;
+using NameMap = std::map<Key, double>;
+using Numbers = std::map<std::string, int>;
+
+// A stamp list as the map keyed by names that it stands for.
+NameMap by_names(const NetlistTables& t, const StampMap& stamps) {
+  NameMap m;
+  for (const Stamp& s : stamps) {
+    const Key key(t.names.at(s.row), t.names.at(s.col));
+    auto it = m.find(key);
+    if (it == m.end())
+      m.emplace(key, s.value);
+    else
+      it->second += s.value;
+  }
+  return m;
+}
+
+Numbers unknowns_by_name(const NetlistTables& t) {
+  Numbers m;
+  for (size_t id = 0; id < t.names.size(); ++id)
+    if (t.unknowns[id] >= 0) m[t.names[id]] = t.unknowns[id];
+  return m;
+}
+
+Numbers ports_by_name(const NetlistTables& t) {
+  Numbers m;
+  for (size_t id = 0; id < t.names.size(); ++id)
+    if (t.ports[id] > 0) m[t.names[id]] = t.ports[id];
+  return m;
+}
+
+// Parses text as the netlist "net.sp"; out receives standard output.
+int parse_text(const ScratchDir& scratch, const std::string& text, NetlistTables& t, std::string& out) {
+  const std::string path = scratch.write("net.sp", text);
+  testing::internal::CaptureStdout();
+  const int result = read_netlist(path, t);
+  out = testing::internal::GetCapturedStdout();
+  return result;
+}
+
+// Parses text, writes and reads back the exchange files.
+ParsedCircuit parse_and_read(const ScratchDir& scratch, const std::string& text) {
+  const std::string path = scratch.write("circuit.sp", text);
+  ParsedCircuit c;
+  EXPECT_EQ(parse_netlist(path), 1);
+  EXPECT_TRUE(read_exchange_files(path, c));
+  return c;
+}
+
+TEST(Parser, ResistorAndVoltageSource) {
+  ScratchDir scratch;
+  NetlistTables t;
+  std::string out;
+  ASSERT_EQ(parse_text(scratch, "R1 a b 1k\nV1 a 0 1\n", t, out), 1);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0}, {"a", 1}, {"b", 2}, {"V1", 3}}));
+  EXPECT_EQ(ports_by_name(t), (Numbers{{"V1", 1}}));
+  const double g = 1.0 / 1000.0;
+  EXPECT_EQ(by_names(t, t.g_stamps), (NameMap{{{"a", "a"}, g},
+                                              {{"b", "b"}, g},
+                                              {{"a", "b"}, -g},
+                                              {{"b", "a"}, -g},
+                                              {{"V1", "a"}, -1.0},
+                                              {{"a", "V1"}, 1.0}}));
+  // Zero diagonals for nodes first met in an R card, none for the source.
+  EXPECT_EQ(by_names(t, t.c_stamps), (NameMap{{{"a", "a"}, 0.0}, {{"b", "b"}, 0.0}}));
+  EXPECT_EQ(by_names(t, t.b_stamps), (NameMap{{{"V1", "V1"}, -1.0}}));
+  EXPECT_EQ(t.n_nodes, 2);
+  EXPECT_EQ(t.n_vsrc, 1);
+  EXPECT_EQ(t.n_isrc, 0);
+  EXPECT_EQ(t.vsrc_terminals, (std::vector<std::string>{"a", "0"}));
+}
+
+struct StampCase {
+  const char* what;
+  const char* netlist;
+  NameMap g, c, b;
+};
+
+TEST(Parser, StampsOfEveryCard) {
+  const StampCase cases[] = {
+      {"resistors to ground on either side", "R1 a 0 2\nR2 0 b 4\n",
+       {{{"a", "a"}, 0.5}, {{"b", "b"}, 0.25}}, {{{"a", "a"}, 0.0}, {{"b", "b"}, 0.0}}, {}},
+      {"parallel resistors add", "R1 a b 2\nR2 b a 4\n",
+       {{{"a", "a"}, 0.75}, {{"b", "b"}, 0.75}, {{"a", "b"}, -0.75}, {{"b", "a"}, -0.75}},
+       {{{"a", "a"}, 0.0}, {{"b", "b"}, 0.0}}, {}},
+      {"capacitors like resistors", "C1 a b 2\nC2 a 0 3\n",
+       {{{"a", "a"}, 0.0}, {{"b", "b"}, 0.0}},
+       {{{"a", "a"}, 5.0}, {{"b", "b"}, 2.0}, {{"a", "b"}, -2.0}, {{"b", "a"}, -2.0}}, {}},
+      {"controlled source with node3 ground", "G1 a b 0 c 2\n",
+       {{{"a", "a"}, 0.0}, {{"b", "b"}, 0.0}, {{"c", "c"}, 0.0}, {{"a", "c"}, -2.0}, {{"b", "c"}, 2.0}},
+       {{{"a", "a"}, 0.0}, {{"b", "b"}, 0.0}, {{"c", "c"}, 0.0}}, {}},
+      {"controlled source with node1 ground", "G1 0 b c d 3\n",
+       {{{"b", "b"}, 0.0}, {{"c", "c"}, 0.0}, {{"d", "d"}, 0.0}, {{"b", "c"}, -3.0}, {{"b", "d"}, 3.0}},
+       {{{"b", "b"}, 0.0}, {{"c", "c"}, 0.0}, {{"d", "d"}, 0.0}}, {}},
+      {"controlled source adds to a resistor", "R1 a c 1\nG1 a 0 c 0 2\n",
+       {{{"a", "a"}, 1.0}, {{"c", "c"}, 1.0}, {{"a", "c"}, 1.0}, {{"c", "a"}, -1.0}},
+       {{{"a", "a"}, 0.0}, {{"c", "c"}, 0.0}}, {}},
+      {"inductor", "L1 a b 1n\n",
+       {{{"a", "a"}, 0.0}, {{"b", "b"}, 0.0}, {{"L1", "a"}, -1.0}, {{"L1", "b"}, 1.0}, {{"a", "L1"}, 1.0},
+        {{"b", "L1"}, -1.0}},
+       {{{"L1", "L1"}, 1e-9}, {{"a", "a"}, 0.0}, {{"b", "b"}, 0.0}}, {}},
+      {"inductor across one node: the later setting stays", "L1 a a 2\n",
+       {{{"a", "a"}, 0.0}, {{"L1", "a"}, 1.0}, {{"a", "L1"}, -1.0}}, {{{"L1", "L1"}, 2.0}, {{"a", "a"}, 0.0}}, {}},
+      {"current sources", "I1 a 0 1\nI2 0 b 1\nI3 a b 1\n", {}, {},
+       {{{"a", "I1"}, -1.0}, {{"b", "I2"}, 1.0}, {{"a", "I3"}, -1.0}, {{"b", "I3"}, 1.0}}},
+      {"floating voltage source", "V1 a b 1\n",
+       {{{"V1", "a"}, -1.0}, {{"a", "V1"}, 1.0}, {{"V1", "b"}, 1.0}, {{"b", "V1"}, -1.0}}, {},
+       {{{"V1", "V1"}, -1.0}}},
+      {"voltage source from ground", "V1 0 b 1\n", {{{"V1", "b"}, 1.0}, {{"b", "V1"}, -1.0}}, {},
+       {{{"V1", "V1"}, -1.0}}},
+      {"a node first met in a source gets no zero diagonal", "V1 a 0 1\nR1 a b 1\n",
+       {{{"V1", "a"}, -1.0}, {{"a", "V1"}, 1.0}, {{"a", "a"}, 1.0}, {{"b", "b"}, 1.0}, {{"a", "b"}, -1.0},
+        {{"b", "a"}, -1.0}},
+       {{{"b", "b"}, 0.0}}, {{{"V1", "V1"}, -1.0}}},
+      {"a node may share its name with a current source", "I1 I1 0 0\nR1 I1 0 1\n", {{{"I1", "I1"}, 1.0}}, {},
+       {{{"I1", "I1"}, -1.0}}},
+  };
+  for (const StampCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    NetlistTables t;
+    std::string out;
+    ASSERT_EQ(parse_text(scratch, c.netlist, t, out), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(by_names(t, t.g_stamps), c.g);
+    EXPECT_EQ(by_names(t, t.c_stamps), c.c);
+    EXPECT_EQ(by_names(t, t.b_stamps), c.b);
+  }
+}
+
+TEST(Parser, InductorToGroundKeepsItsUnknownButNoBranchEquation) {
+  ScratchDir scratch;
+  NetlistTables t;
+  std::string out;
+  ASSERT_EQ(parse_text(scratch, "L1 a 0 2n\nR1 a 0 1\n", t, out), 1);
+  EXPECT_EQ(out, "Inductance should not have been connected to ground\n");
+  EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0}, {"a", 1}, {"L1", 2}}));
+  EXPECT_EQ(by_names(t, t.c_stamps), (NameMap{{{"L1", "L1"}, 2e-9}, {{"a", "a"}, 0.0}}));
+  EXPECT_EQ(by_names(t, t.g_stamps), (NameMap{{{"a", "a"}, 1.0}}));
+}
+
+// Nodes in order of first mention (node1 before node2, the four of a G card
+// in order), then the inductors, then the voltage sources; ports: voltage
+// sources, then current sources.
+TEST(Parser, NumberingOfUnknownsAndPorts) {
+  ScratchDir scratch;
+  NetlistTables t;
+  std::string out;
+  ASSERT_EQ(parse_text(scratch, "V1 x 0 1\nL1 y z 1n\nI1 w 0 1\nV2 y 0 1\nG1 p q r s 1\nL2 p q 1n\nI2 0 x 1\n", t, out),
+            1);
+  EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0},
+                                          {"x", 1},
+                                          {"y", 2},
+                                          {"z", 3},
+                                          {"w", 4},
+                                          {"p", 5},
+                                          {"q", 6},
+                                          {"r", 7},
+                                          {"s", 8},
+                                          {"L1", 9},
+                                          {"L2", 10},
+                                          {"V1", 11},
+                                          {"V2", 12}}));
+  EXPECT_EQ(ports_by_name(t), (Numbers{{"V1", 1}, {"V2", 2}, {"I1", 3}, {"I2", 4}}));
+  EXPECT_EQ(t.n_nodes, 8);
+  EXPECT_EQ(t.n_vsrc, 2);
+  EXPECT_EQ(t.n_isrc, 2);
+  EXPECT_EQ(t.vsrc_terminals, (std::vector<std::string>{"x", "0", "y", "0"}));
+  EXPECT_EQ(t.isrc_terminals, (std::vector<std::string>{"w", "0", "0", "x"}));
+}
+
+// Values as SPICE reads them: the first letter after the number is the scale.
+TEST(Parser, ScaleSuffixes) {
+  ScratchDir scratch;
+  NetlistTables t;
+  std::string out;
+  const std::string netlist =
+      "C1 c1 0 1pF\nC2 c2 0 10pF\nC3 c3 0 5m\nC4 c4 0 2.2u\nC5 c5 0 1.5e-13\nC6 c6 0 3fF\nC7 c7 0 1uF\n"
+      "R1 r1 0 1meg\nR2 r2 0 2.2K\nR3 r3 0 2200\nR4 r4 0 1MEGohm\nR5 r5 0 10k\n"
+      "L1 l1 m1 1nH\nL2 l2 m2 4.7uH\nG1 g1 0 g2 0 2m\n";
+  ASSERT_EQ(parse_text(scratch, netlist, t, out), 1);
+  const NameMap g = by_names(t, t.g_stamps), c = by_names(t, t.c_stamps);
+  const std::pair<const char*, double> capacitors[] = {{"c1", 1e-12}, {"c2", 1e-11}, {"c3", 5e-3},  {"c4", 2.2e-6},
+                                                       {"c5", 1.5e-13}, {"c6", 3e-15}, {"c7", 1e-6}, {"L1", 1e-9},
+                                                       {"L2", 4.7e-6}};
+  for (const auto& [name, value] : capacitors) EXPECT_DOUBLE_EQ(c.at({name, name}), value) << name;
+  const std::pair<const char*, double> resistors[] = {
+      {"r1", 1e6}, {"r2", 2200.0}, {"r3", 2200.0}, {"r4", 1e6}, {"r5", 1e4}};
+  for (const auto& [name, value] : resistors) EXPECT_DOUBLE_EQ(g.at({name, name}), 1.0 / value) << name;
+  EXPECT_DOUBLE_EQ(g.at({"g1", "g2"}), 2e-3);
+}
+
+// CRLF line ends, tab-separated and tab-indented cards, blank lines, a
+// continuation line, dot commands and cards after .end, a last line without a
+// line feed.
+TEST(Parser, LineFormats) {
+  ScratchDir scratch;
+  NetlistTables t;
+  const std::string path = scratch.copy_fixture("formatting.sp");
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(read_netlist(path, t), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  const double g1 = 1.0 / 1000.0, g2 = 1.0 / 2200.0;
+  EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0}, {"a", 1}, {"b", 2}, {"V1", 3}}));
+  const NameMap g = by_names(t, t.g_stamps);
+  EXPECT_DOUBLE_EQ(g.at({"a", "a"}), g1);
+  EXPECT_DOUBLE_EQ(g.at({"b", "b"}), g1 + g2);
+  EXPECT_DOUBLE_EQ(g.at({"a", "b"}), -g1);
+  EXPECT_EQ(g.at({"V1", "a"}), -1.0);
+  EXPECT_DOUBLE_EQ(by_names(t, t.c_stamps).at({"b", "b"}), 1e-12);
+  EXPECT_EQ(ports_by_name(t), (Numbers{{"V1", 1}, {"I1", 2}}));
+  EXPECT_EQ(t.isrc_terminals, (std::vector<std::string>{"b", "0"}));
+}
+
+// ---------------------------------------------------------------- against circuit theory
+
+std::complex<double> response(const ParsedCircuit& c, std::complex<double> s, int i = 0, int j = 0) {
+  return truth::port_response(truth::to_dense(c.G), truth::to_dense(c.C), truth::to_dense(c.B), s)(i, j);
+}
+
+// A voltage-source port sees the admittance of what it drives, a
+// current-source port the impedance.
+TEST(Parser, PortResponsesOfSmallCircuits) {
+  ScratchDir scratch;
+  const double R = 2200.0, C = 1e-11, L = 1e-9;
+  const ParsedCircuit rc = parse_and_read(scratch, "* RC\nV1 in 0 1\nR1 in out 2.2k\nC1 out 0 10pF\n");
+  const ParsedCircuit rl = parse_and_read(scratch, "* RL\nI1 a 0 0\nR1 a b 2.2k\nL1 b c 1nH\nR2 c 0 1meg\n");
+  for (double w : {1e3, 1e7, 1e8, 1e9, 1e11}) {
+    SCOPED_TRACE(w);
+    const std::complex<double> s(0.0, w);
+    const std::complex<double> y_rc = s * C / (1.0 + s * R * C);
+    EXPECT_LT(std::abs(response(rc, s) - y_rc), 1e-10 * std::abs(y_rc));
+    const std::complex<double> z_rl = R + s * L + 1e6;
+    EXPECT_LT(std::abs(response(rl, s) - z_rl), 1e-10 * std::abs(z_rl));
+  }
+}
+
+// G out 0 in 0 gm drives gm v(in) out of node out: with 500 ohm there,
+// v(out) = -gm 500 v(in).
+TEST(Parser, ControlledSourceDrivesItsOutputAsSpiceDoes) {
+  ScratchDir scratch;
+  const ParsedCircuit c =
+      parse_and_read(scratch, "* gm stage\nV1 in 0 1\nR1 in 0 1k\nG1 out 0 in 0 2m\nR2 out 0 500\n");
+  // Unknowns: in, out, V1. DC solution for the source at 1 V.
+  const itpp::mat G = truth::to_dense(c.G), B = truth::to_dense(c.B);
+  const itpp::cmat H = truth::port_response(G, truth::to_dense(c.C), B, 0.0);
+  // The admittance seen by V1 is R1 alone: the controlled source takes no current from "in".
+  EXPECT_NEAR(H(0, 0).real(), 1e-3, 1e-15);
+  // With B = I the response is G^-1 itself; x = G^-1 B u for u = 1.
+  const itpp::cmat G_inverse = truth::port_response(G, truth::to_dense(c.C), itpp::eye(3), 0.0);
+  std::complex<double> x[3];
+  for (int i = 0; i < 3; ++i) {
+    x[i] = 0.0;
+    for (int k = 0; k < 3; ++k) x[i] += G_inverse(i, k) * B(k, 0);
+  }
+  EXPECT_NEAR(x[0].real(), 1.0, 1e-12);   // v(in)
+  EXPECT_NEAR(x[1].real(), -1.0, 1e-12);  // v(out) = -2e-3 * 500
+}
+
+// An RC line written as a netlist has the port response of the same line
+// stamped directly, whatever order the parser numbers its nodes in.
+TEST(Parser, RcLineMatchesDirectStamping) {
+  ScratchDir scratch;
+  const int segments = 12;
+  std::string text = "* RC line\nI1 n0 0 0\nI2 n" + std::to_string(segments) + " 0 0\n";
+  for (int i = 0; i < segments; ++i)
+    text += "R" + std::to_string(i) + " n" + std::to_string(i) + " n" + std::to_string(i + 1) + " 0.5k\n";
+  for (int i = 0; i <= segments; ++i) text += "C" + std::to_string(i) + " 0 n" + std::to_string(i) + " 0.2p\n";
+  text += "Rg n" + std::to_string(segments) + " 0 1meg\n";
+  const ParsedCircuit c = parse_and_read(scratch, text);
+  const truth::DenseCircuit line = truth::rc_line(segments, 500.0, 2e-13, 1e6);
+  for (double w : {0.0, 1e6, 1e9, 1e10}) {
+    SCOPED_TRACE(w);
+    const std::complex<double> s(0.0, w);
+    const itpp::cmat expected = truth::port_response(line.G, line.C, line.B, s);
+    const itpp::cmat got = truth::port_response(truth::to_dense(c.G), truth::to_dense(c.C), truth::to_dense(c.B), s);
+    EXPECT_LT(truth::relative_difference(got, expected), 1e-12);
+  }
+}
+
+// The same netlist in a circuit simulator: an AC analysis of ngspice gives
+// the voltage at the current source's node, which is the port response when
+// the values are read as the simulator reads them.
+TEST(Parser, ScaleSuffixesAgreeWithNgspice) {
+  if (std::system("ngspice --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ngspice is not installed";
+  ScratchDir scratch;
+  const std::string netlist = ScratchDir::read_file(std::string(QUREL_TEST_DATA_DIR) + "/netlist/suffixes.sp");
+  const ParsedCircuit c = parse_and_read(scratch, netlist);
+  // The deck: the elements as they stand, the port driven by an AC current of 1 A.
+  std::string deck;
+  std::istringstream lines(netlist);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.rfind("I1 ", 0) != 0) deck += line + "\n";
+  deck += "I1 0 n1 DC 0 AC 1\n.control\nac lin 4 1e5 1e8\nwrdata response.txt v(n1)\nquit 0\n.endc\n.end\n";
+  (void) scratch.write("deck.cir", deck);
+  const std::string command = "cd '" + scratch.dir.string() + "' && ngspice -b deck.cir > ngspice.log 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ScratchDir::read_file(scratch.path("ngspice.log"));
+  std::istringstream rows(ScratchDir::read_file(scratch.path("response.txt")));
+  int points = 0;
+  double f = 0.0, re = 0.0, im = 0.0;
+  while (rows >> f >> re >> im) {
+    SCOPED_TRACE(f);
+    const std::complex<double> simulated(re, im);
+    const std::complex<double> parsed = response(c, std::complex<double>(0.0, 6.283185307179586 * f));
+    // ngspice writes nine significant digits.
+    EXPECT_LT(std::abs(parsed - simulated), 1e-7 * std::abs(simulated)) << parsed << " vs " << simulated;
+    ++points;
+  }
+  EXPECT_EQ(points, 4);
+}
+
+TEST(Parser, LongSourceNamesAreKeptWhole) {
+  ScratchDir scratch;
+  const std::string v = "V" + std::string(300, 'v'), i = "I" + std::string(200, 'x') + "_qurel_y";
+  const ParsedCircuit c = parse_and_read(scratch, v + " a 0 1\n" + i + " a 0 0\nR1 a 0 1\n");
+  EXPECT_EQ(c.vsrc_names, std::vector<std::string>{v});
+  EXPECT_EQ(c.isrc_names, std::vector<std::string>{i});
+}
+
+// ---------------------------------------------------------------- refusals and warnings
+
+struct ErrorCase {
+  const char* netlist;
+  const char* message;  // the whole line after "** Error: <path>, "
+};
+
+TEST(Parser, MalformedCardsRefuseTheNetlist) {
+  const ErrorCase cases[] = {
+      {"R1 a b\n",
+       "line 1, card \"R1 a b\": too few fields (R, C, L, V and I cards need 4, G cards 6); the first line is read "
+       "as a card, so a title must begin with *"},
+      {"Resistor network\n",
+       "line 1, card \"Resistor network\": too few fields (R, C, L, V and I cards need 4, G cards 6); the first line "
+       "is read as a card, so a title must begin with *"},
+      {"* t\nG1 a b c 0\n", "line 2, card \"G1 a b c 0\": too few fields (R, C, L, V and I cards need 4, G cards 6)"},
+      {"* t\nV1 a 0\n", "line 2, card \"V1 a 0\": too few fields (R, C, L, V and I cards need 4, G cards 6)"},
+      {"* t\nR1 a b abc\n", "line 2, card \"R1 a b abc\": the value \"abc\" is not a number"},
+      {"* t\nC1 a 0 nan\n", "line 2, card \"C1 a 0 nan\": the value \"nan\" is not a number"},
+      {"* t\nL1 a b inf\n", "line 2, card \"L1 a b inf\": the value \"inf\" is not a number"},
+      {"* t\nG1 a 0 b 0 x\n", "line 2, card \"G1 a 0 b 0 x\": the value \"x\" is not a number"},
+      {"* t\nR1 a b 0\n", "line 2, card \"R1 a b 0\": a resistance of 0 has no finite conductance"},
+      {"* t\nR1 a b 0k\n", "line 2, card \"R1 a b 0k\": a resistance of 0 has no finite conductance"},
+      {"* t\nR1 a b 1e-320\n", "line 2, card \"R1 a b 1e-320\": the conductance of the resistance is not finite"},
+      {"* t\nC1 a b 1e999\n", "line 2, card \"C1 a b 1e999\": the value \"1e999\" is not finite"},
+      {"* t\nR1 a b 1e303meg\n", "line 2, card \"R1 a b 1e303meg\": the value \"1e303meg\" is not finite"},
+      {"* t\nV1 0 0 1\n", "line 2, card \"V1 0 0 1\": both nodes of the source are ground"},
+      {"* t\nI1 a a 1\n", "line 2, card \"I1 a a 1\": both nodes of the source are the same node"},
+      {"* t\nL1 a b 1n\nL1 c d 1n\n", "line 3, card \"L1 c d 1n\": the inductor L1 is defined twice (first on line 2)"},
+      {"* t\nV1 a 0 1\nV1 b 0 1\n",
+       "line 3, card \"V1 b 0 1\": the voltage source V1 is defined twice (first on line 2)"},
+      {"* t\nI1 a 0 1\nR1 a 0 1\nI1 b 0 1\n",
+       "line 4, card \"I1 b 0 1\": the current source I1 is defined twice (first on line 2)"},
+      {"* t\nR1 L1 0 1\nL1 a b 1n\n",
+       "line 3, card \"L1 a b 1n\": the inductor L1 has the name of a node first named on line 2"},
+      {"* t\nL1 a b 1n\nR1 L1 0 1\n", "line 3, card \"R1 L1 0 1\": the node L1 has the name of the inductor of line 2"},
+      {"* t\nV1 a 0 1\nC1 V1 0 1\n",
+       "line 3, card \"C1 V1 0 1\": the node V1 has the name of the voltage source of line 2"},
+      {"* t\nV1 V1 0 1\n",
+       "line 2, card \"V1 V1 0 1\": the voltage source V1 has the name of a node first named on line 2"},
+      {"* t\nR1 a\rb 0 1\n", "line 2, card \"R1 a\rb 0 1\": the name \"a\rb\" holds a white-space character"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.netlist);
+    ScratchDir scratch;
+    const std::string path = scratch.write("bad.sp", c.netlist);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(parse_netlist(path), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "** Error: " + path + ", " + c.message + "\n");
+    for (const char* suffix : {".data", ".dataG", ".dataC", ".dataB"})
+      EXPECT_FALSE(scratch.exists(std::string("bad") + suffix)) << suffix;
+  }
+}
+
+TEST(Parser, SubcircuitsAreRefusedInAnyCase) {
+  for (const char* netlist : {".subckt inv a b\nR1 a b 1\n.ends\n", "* t\nR1 a 0 1\n.SUBCKT inv a b\nR2 a b 1\n.ENDS\n",
+                              ".SubCkt buf in out\n"}) {
+    SCOPED_TRACE(netlist);
+    ScratchDir scratch;
+    const std::string path = scratch.write("sub.sp", netlist);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(parse_netlist(path), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Should no subckts \n");
+    EXPECT_FALSE(scratch.exists("sub.data"));
+  }
+}
+
+TEST(Parser, UnreadableNetlist) {
+  NetlistTables t;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(read_netlist("/nonexistent/dir/net.sp", t), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Could not open file: /nonexistent/dir/net.sp\n");
+}
+
+TEST(Parser, CardsTheModelCannotHoldAreCountedInWarnings) {
+  ScratchDir scratch;
+  NetlistTables t;
+  const std::string path = scratch.copy_fixture("ignored_cards.sp");
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(read_netlist(path, t), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "** Warning: " + path + ": 2 K cards (mutual inductance) ignored; the reduced model leaves them out\n" +
+                "** Warning: " + path +
+                ": 1 E card (voltage-controlled voltage source) ignored; the reduced model leaves it out\n" +
+                "** Warning: " + path +
+                ": 1 F card (current-controlled current source) ignored; the reduced model leaves it out\n" +
+                "** Warning: " + path +
+                ": 1 H card (current-controlled voltage source) ignored; the reduced model leaves it out\n" +
+                "** Warning: " + path +
+                ": 3 X cards (subcircuit instance) ignored; the reduced model leaves them out\n" +
+                "** Warning: " + path +
+                ": 3 .include/.lib lines (the files they name are not read) ignored; the reduced model leaves them "
+                "out\n");
+  // The cards it can hold are all read, also after .END.
+  EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0}, {"a", 1}, {"b", 2}, {"c", 3}, {"L1", 4}, {"L2", 5}}));
+}
+
+TEST(Parser, GroundToGroundElementsAreIgnoredWithAWarning) {
+  ScratchDir scratch;
+  NetlistTables t;
+  std::string out;
+  ASSERT_EQ(parse_text(scratch, "* t\nR1 0 0 1k\nC1 0 0 1p\nI1 a 0 0\nR2 a 0 2\n", t, out), 1);
+  const std::string path = scratch.path("net.sp");
+  EXPECT_EQ(out,
+            "** Warning: " + path + ", line 2, card \"R1 0 0 1k\": both nodes are ground; the card is ignored\n" +
+                "** Warning: " + path + ", line 3, card \"C1 0 0 1p\": both nodes are ground; the card is ignored\n");
+  EXPECT_EQ(by_names(t, t.g_stamps), (NameMap{{{"a", "a"}, 0.5}}));
+  EXPECT_TRUE(by_names(t, t.c_stamps).empty());  // "a" was first met in the source
+}
+
+TEST(ParserDeathTest, NonlinearDevicesEndTheProcess) {
+  for (const char* netlist : {"* t\nR1 a 0 1\nM1 d g s b nmos\n", "Diode clamp test\nR1 a 0 1\n", "q1 c b e npn\n",
+                              "* t\nJ1 d g s jmod\n"}) {
+    SCOPED_TRACE(netlist);
+    ScratchDir scratch;
+    const std::string path = scratch.write("nl.sp", netlist);
+    EXPECT_EXIT((void) parse_netlist(path), testing::ExitedWithCode(1),
+                "^Error: None-linear element detected, please run varnex_split first.\n$");
+  }
+}
+
+}  // namespace
