@@ -87,7 +87,12 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
   std::cout << "** parsering original spice netlist ... \n";
   parser_timer.start();
   std::cout << "** input file name: " << netlist << std::endl;
-  if (parse_netlist(netlist) == 0) return -1;
+  if (parse_netlist(netlist) == 0) {
+    // The parser has said why. A piece of a split netlist is still copied, so
+    // that the collected output keeps every piece of the circuit.
+    if (!single) copy_unreduced(netlist, output, " is not reduced");
+    return -1;
+  }
   std::cout << "** parsering finished !" << std::endl;
   parser_timer.stop();
   reduction_timer.start();
@@ -183,6 +188,7 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
                        opts.fmin, opts.fmax, opts.err, kAdaptiveEnergyTol, kAdaptiveMaxNewPoints);
   } else if (analog) {
     std::cout << "** Error: Ah-oh! the reduction method currently not supported\n" << std::endl;
+    if (!single) copy_unreduced(netlist, output, " is not reduced");
     return -1;
   } else {
     std::cout << "** Error: reduction mode should be 'delay' or 'analog'\n";

@@ -17,7 +17,9 @@
 // port source, outside the port limits, invalid analog parameters, a failed
 // factorisation, a non-finite or unrealisable model) is appended to output as
 // a copy of its own text under a comment line, without its marker lines. A
-// netlist that cannot be parsed or read back, and an unknown method, append
-// nothing. Returns 0 when the reduced model was written, -1 otherwise.
+// netlist that the parser refuses, and an unknown method, append nothing for a
+// single netlist; a piece of a split netlist is copied all the same, so that no
+// piece vanishes from the collected output. Returns 0 when the reduced model
+// was written, -1 otherwise.
 int reduce_netlist(std::string netlist, ReductionOptions opts, std::string output, int piece_index,
                    bool single);
