@@ -5,7 +5,6 @@
 #include "reduction/complex_sampling.h"
 #include "reduction/sampling_error.h"
 
-#include <suitesparse/umfpack.h>
 
 #include <cmath>
 #include <iostream>
@@ -37,13 +36,13 @@ int64_t adaptive_sampling(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_
                           double fmax, double err) {
   const int n = B.rows();
   const int p = B.cols();
-  if (n < 1 || p < 1) return UMFPACK_ERROR_n_nonpositive;
+  if (n < 1 || p < 1) return kLuNoRows;
   if (G.rows() != n || G.cols() != n || C.rows() != n || C.cols() != n)
-    return UMFPACK_ERROR_invalid_matrix;
+    return kLuInvalidMatrix;
   // The grid's logarithms need positive, finite frequencies.
   if (!(fmin > 0.0) || !(fmax > 0.0) || !std::isfinite(fmin) || !std::isfinite(fmax) ||
       points_per_decade < 1 || max_iterations < 1)
-    return UMFPACK_ERROR_argument_missing;
+    return kLuArgumentMissing;
 
   itpp::vec w(2);
   w(0) = kTwoPi * fmin;
@@ -55,7 +54,7 @@ int64_t adaptive_sampling(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_
 
   for (int t = 0; t < max_iterations; ++t) {
     const int64_t status = sample_complex_points(pattern, B, X, w);
-    if (status != UMFPACK_OK) return status;
+    if (status != kLuOk) return status;
     total += w.size();
     // The thin QR needs at least as many rows as columns. Sampling stops here;
     // the basis comes from the SVD of all samples, which takes any shape.
@@ -79,7 +78,7 @@ int64_t adaptive_sampling(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_
     std::cout << "** the sample points are: " << new_points << std::endl;
     w = kTwoPi * new_points;
   }
-  return UMFPACK_OK;
+  return kLuOk;
 }
 
 int64_t adaptive_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
@@ -91,20 +90,20 @@ int64_t adaptive_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat
   itpp::cmat X;
   const int64_t status = adaptive_sampling(G, C, B, 100, max_new_points, grid_mode,
                                            points_per_decade, X, total, fmin, fmax, err);
-  if (status != UMFPACK_OK) return status;
+  if (status != kLuOk) return status;
 
   std::cout << "** total number of samplings: " << total << std::endl;
   std::cout << "** adaptive sampling finished!" << std::endl;
   std::cout << "** processing ..." << std::endl;
 
-  if (X.cols() == 0) return UMFPACK_OK;  // not reached: a successful loop samples twice at least
+  if (X.cols() == 0) return kLuOk;  // not reached: a successful loop samples twice at least
   itpp::cmat U;
   itpp::vec s;
   (void) left_svd_complex(X, U, s);
   X.set_size(0, 0);
   int k = 0;
   order_by_energy(s, static_cast<double>(energy_tol), k);
-  if (k < 1) return UMFPACK_OK;
+  if (k < 1) return kLuOk;
   V = real_basis_from_complex(k == U.cols() ? U : U.get_cols(0, k - 1));
-  return UMFPACK_OK;
+  return kLuOk;
 }

@@ -23,11 +23,11 @@
 // Preconditions (the driver's): p >= 1, fmin > 0, fmax > 0,
 // points_per_decade >= 1, max_iterations >= 1; when they fail nothing is
 // sampled or printed and a non-zero status is returned
-// (UMFPACK_ERROR_n_nonpositive, UMFPACK_ERROR_invalid_matrix for mismatched
-// shapes, UMFPACK_ERROR_argument_missing).
+// (kLuNoRows, kLuInvalidMatrix for mismatched
+// shapes, kLuArgumentMissing).
 // Returns the sparse solver's status: 0 on success; otherwise sampling stopped
 // at a frequency whose matrix could not be factorised or gave a non-finite
-// solution (UMFPACK_ERROR_invalid_matrix); X then holds the samples taken
+// solution (kLuInvalidMatrix); X then holds the samples taken
 // before that frequency's call.
 int64_t adaptive_sampling(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
                           const itpp::Sparse_Mat<double>& B, int max_iterations, int max_new_points,

@@ -1,6 +1,5 @@
 #include "reduction/complex_sampling.h"
 
-#include <suitesparse/umfpack.h>
 
 #include <algorithm>
 #include <cmath>
@@ -129,13 +128,13 @@ void merge_patterns(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<do
 int64_t sample_complex_points(const UnionPattern& pattern, const itpp::Sparse_Mat<double>& B,
                               itpp::cmat& X, const itpp::vec& w) {
   const int points = w.size();
-  if (points <= 0) return UMFPACK_OK;
+  if (points <= 0) return kLuOk;
   const int n = B.rows();
   const int p = B.cols();
-  if (n < 1) return UMFPACK_ERROR_n_nonpositive;
+  if (n < 1) return kLuNoRows;
   if (pattern.compressed.matrix.n_rows != n || (X.cols() > 0 && X.rows() != n))
-    return UMFPACK_ERROR_invalid_matrix;
-  if (p < 1) return UMFPACK_OK;
+    return kLuInvalidMatrix;
+  if (p < 1) return kLuOk;
 
   // X grows once for the whole call; a failure shrinks it back to the columns
   // it had on entry.
@@ -153,7 +152,7 @@ int64_t sample_complex_points(const UnionPattern& pattern, const itpp::Sparse_Ma
   std::vector<double> b(n), xr(n), xi(n);
   for (int k = 0; k < points; ++k) {
     set_imaginary_shift(pencil, w(k));
-    int64_t status = (k == 0) ? lu.analyze(pencil.matrix) : UMFPACK_OK;
+    int64_t status = (k == 0) ? lu.analyze(pencil.matrix) : kLuOk;
     if (!lu_ok(status)) return fail(status);
     status = lu.factorize(pencil.matrix);
     if (!lu_ok(status)) return fail(status);
@@ -163,7 +162,7 @@ int64_t sample_complex_points(const UnionPattern& pattern, const itpp::Sparse_Ma
       status = lu.solve(pencil.matrix, b.data(), nullptr, xr.data(), xi.data());
       if (!lu_ok(status)) return fail(status);
       // Overflow in a nearly singular factorisation passes UMFPACK's own checks.
-      if (!all_finite(xr) || !all_finite(xi)) return fail(UMFPACK_ERROR_invalid_matrix);
+      if (!all_finite(xr) || !all_finite(xi)) return fail(kLuInvalidMatrix);
       const int col = old_cols + 2 * (k * p + j);
       std::complex<double>* x = X._data() + static_cast<size_t>(col) * n;
       std::complex<double>* xc = x + n;
@@ -173,5 +172,5 @@ int64_t sample_complex_points(const UnionPattern& pattern, const itpp::Sparse_Ma
       }
     }
   }
-  return UMFPACK_OK;
+  return kLuOk;
 }

@@ -43,13 +43,13 @@ void merge_patterns(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<do
 // of B), the solution x of (G + j w(k) C) x = b_j and then its conjugate: of
 // the appended columns, 2(k p + j) holds x and 2(k p + j) + 1 conj(x).
 // X must be empty or have n rows (n = rows of B), and the pattern must be that
-// of n x n matrices (otherwise UMFPACK_ERROR_invalid_matrix, and
-// UMFPACK_ERROR_n_nonpositive for an empty B). An empty w leaves X alone and
+// of n x n matrices (otherwise kLuInvalidMatrix, and
+// kLuNoRows for an empty B). An empty w leaves X alone and
 // calls no solver. The symbolic analysis of the first frequency serves all of
 // them; one numeric factorisation per frequency serves all ports.
 // Returns the sparse solver's status: 0 on success. On a failed analysis,
 // factorisation or solve (a singular G + j w C), or a solution that is not
-// finite (reported as UMFPACK_ERROR_invalid_matrix), X is left as it was on
+// finite (reported as kLuInvalidMatrix), X is left as it was on
 // entry.
 int64_t sample_complex_points(const UnionPattern& pattern, const itpp::Sparse_Mat<double>& B,
                               itpp::cmat& X, const itpp::vec& w);

@@ -5,7 +5,6 @@
 #include "reduction/sparse_utils.h"
 
 #include <itpp/base/blas.h>
-#include <suitesparse/umfpack.h>  // the status constants only; every call goes through sparse_lu
 
 #include <cmath>
 
@@ -26,9 +25,9 @@ int64_t solve_columns(const RealLu& lu, const CscMatrix& A, const itpp::mat& rhs
     const int64_t status = lu.solve(A, b, x);
     if (!lu_ok(status)) return status;
     for (int i = 0; i < n; ++i)
-      if (!std::isfinite(x[i])) return UMFPACK_WARNING_singular_matrix;
+      if (!std::isfinite(x[i])) return kLuSingularMatrix;
   }
-  return UMFPACK_OK;
+  return kLuOk;
 }
 
 // T = T - Q (Q^T T) for the n x p block Q stored at `q` (leading dimension n):
@@ -56,7 +55,7 @@ int64_t krylov_basis(int order, const itpp::Sparse_Mat<double>& G, const itpp::S
   if (!lu_ok(status)) return status;
   lu.release_symbolic();  // the solves need the numeric factors only
 
-  if (p == 0 || order < 1) return UMFPACK_OK;
+  if (p == 0 || order < 1) return kLuOk;
   if (n < p) {
     // More ports than unknowns (the port arrangement gives every port a node
     // of its own, so the tool never gets here): the first block would already
@@ -64,7 +63,7 @@ int64_t krylov_basis(int order, const itpp::Sparse_Mat<double>& G, const itpp::S
     V.set_size(n, n);
     V.zeros();
     for (int i = 0; i < n; ++i) V(i, i) = 1.0;
-    return UMFPACK_OK;
+    return kLuOk;
   }
 
   // The blocks are built in place in V: block i in columns i*p .. i*p+p-1.
@@ -99,5 +98,5 @@ int64_t krylov_basis(int order, const itpp::Sparse_Mat<double>& G, const itpp::S
     (void) thin_qr(T2, Q, R);
     V.set_submatrix(0, k * p, Q);
   }
-  return UMFPACK_OK;
+  return kLuOk;
 }

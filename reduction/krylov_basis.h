@@ -14,7 +14,7 @@
 // Returns the sparse solver's status: 0 on success; otherwise G could not be
 // factorised or a solve failed, and V is left empty (0 x 0). A solve whose
 // result is not finite (G numerically singular, or non-finite values in G or
-// C) is reported as UMFPACK_WARNING_singular_matrix. With fewer rows than
+// C) is reported as kLuSingularMatrix. With fewer rows than
 // ports (n < p, which the port arrangement rules out) V is the n x n identity.
 int64_t krylov_basis(int order, const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
                      const itpp::Sparse_Mat<double>& B, itpp::mat& V);

@@ -3,7 +3,6 @@
 #include "linalg/dense_factorizations.h"
 #include "reduction/sparse_lu.h"
 
-#include <suitesparse/umfpack.h>
 
 #include <algorithm>
 #include <cmath>
@@ -44,9 +43,9 @@ int64_t solve_ports(const RealLu& lu, const CscMatrix& A, const itpp::Sparse_Mat
     double* x = Z._data() + static_cast<size_t>(first + j) * N;
     const int64_t status = lu.solve(A, b.data(), x);
     if (!lu_ok(status)) return status;
-    if (!all_finite(x, N)) return UMFPACK_ERROR_invalid_matrix;
+    if (!all_finite(x, N)) return kLuInvalidMatrix;
   }
-  return UMFPACK_OK;
+  return kLuOk;
 }
 
 }  // namespace
@@ -71,15 +70,15 @@ int64_t sample_real_shifts(const itpp::Sparse_Mat<double>& G, const itpp::Sparse
   const int p = B.cols();
   const int count = shifts.size();
   Z.set_size(0, 0);
-  if (N < 1 || p < 1 || count < 1) return UMFPACK_OK;
+  if (N < 1 || p < 1 || count < 1) return kLuOk;
   if (G.rows() != N || G.cols() != N || C.rows() != N || C.cols() != N)
-    return UMFPACK_ERROR_invalid_matrix;
+    return kLuInvalidMatrix;
   Z.set_size(N, count * p);
   ShiftedPencil pencil = shifted_pencil(G, C);
   RealLu lu;
   for (int i = 0; i < count; ++i) {
     set_real_shift(pencil, shifts(i));
-    int64_t status = (i == 0) ? lu.analyze(pencil.matrix) : UMFPACK_OK;
+    int64_t status = (i == 0) ? lu.analyze(pencil.matrix) : kLuOk;
     if (lu_ok(status)) status = lu.factorize(pencil.matrix);
     if (lu_ok(status) && i == count - 1) lu.release_symbolic();
     if (lu_ok(status)) status = solve_ports(lu, pencil.matrix, B, p, Z, i * p);
@@ -88,7 +87,7 @@ int64_t sample_real_shifts(const itpp::Sparse_Mat<double>& G, const itpp::Sparse
       return status;
     }
   }
-  return UMFPACK_OK;
+  return kLuOk;
 }
 
 int64_t sampling_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
@@ -97,14 +96,14 @@ int64_t sampling_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat
   V.set_size(0, 0);
   const int N = B.rows();
   const int p = B.cols();
-  if (N < 1 || p < 1) return UMFPACK_ERROR_n_nonpositive;
+  if (N < 1 || p < 1) return kLuNoRows;
   if (G.rows() != N || G.cols() != N || C.rows() != N || C.cols() != N)
-    return UMFPACK_ERROR_invalid_matrix;
+    return kLuInvalidMatrix;
   // The logarithms of the shifts need positive, finite frequencies; without a
   // shift or a kept vector there is no basis to build.
   if (nsamp < 1 || order < 1 || !(fmin > 0.0) || !(fmax > 0.0) || !std::isfinite(fmin) ||
       !std::isfinite(fmax))
-    return UMFPACK_ERROR_argument_missing;
+    return kLuArgumentMissing;
 
   std::cout << "** performing sampling ..." << std::endl;
   itpp::mat Z;
@@ -147,5 +146,5 @@ int64_t sampling_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat
     V = Qw;
   else if (r > 0)
     V = Qw.get_cols(0, r - 1);
-  return UMFPACK_OK;
+  return kLuOk;
 }

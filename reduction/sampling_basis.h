@@ -20,7 +20,7 @@ itpp::vec sampling_shifts(int nsamp, double fmin, double fmax);
 // factorisation per shift serves all ports. Reads G, C (N x N) and B (N x p);
 // Z is replaced. Returns the sparse solver's status: 0 on success; otherwise
 // (a singular shifted matrix, or a non-finite solution reported as
-// UMFPACK_ERROR_invalid_matrix) Z is left empty.
+// kLuInvalidMatrix) Z is left empty.
 int64_t sample_real_shifts(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
                            const itpp::Sparse_Mat<double>& B, const itpp::vec& shifts, itpp::mat& Z);
 
@@ -36,12 +36,12 @@ int64_t sample_real_shifts(const itpp::Sparse_Mat<double>& G, const itpp::Sparse
 // "** optimizing ...".
 // Preconditions (the driver's): p >= 1, nsamp >= 1, order >= 1, fmin > 0,
 // fmax > 0; when they fail nothing is printed, V is left empty and a non-zero
-// status is returned (UMFPACK_ERROR_n_nonpositive for an empty B,
-// UMFPACK_ERROR_invalid_matrix for mismatched shapes,
-// UMFPACK_ERROR_argument_missing for the counts and frequencies).
+// status is returned (kLuNoRows for an empty B,
+// kLuInvalidMatrix for mismatched shapes,
+// kLuArgumentMissing for the counts and frequencies).
 // Returns the sparse solver's status: 0 on success, otherwise a shifted matrix
 // or G could not be factorised (or gave a non-finite solution, reported as
-// UMFPACK_ERROR_invalid_matrix) and V is left empty.
+// kLuInvalidMatrix) and V is left empty.
 int64_t sampling_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
                        const itpp::Sparse_Mat<double>& B, itpp::mat& V, int order, int nsamp,
                        double fmax, double fmin);

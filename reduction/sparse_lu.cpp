@@ -7,6 +7,11 @@
 
 static_assert(std::is_same<SuiteSparse_long, int64_t>::value,
               "CscMatrix indices must be UMFPACK's SuiteSparse_long");
+static_assert(kLuOk == UMFPACK_OK && kLuSingularMatrix == UMFPACK_WARNING_singular_matrix &&
+                  kLuArgumentMissing == UMFPACK_ERROR_argument_missing &&
+                  kLuNoRows == UMFPACK_ERROR_n_nonpositive &&
+                  kLuInvalidMatrix == UMFPACK_ERROR_invalid_matrix,
+              "the engines' status names must be UMFPACK's values");
 
 namespace {
 

@@ -48,6 +48,14 @@ void set_real_shift(ShiftedPencil& pencil, double s);
 // matrix = G + j w C: real part G, imaginary part w C.
 void set_imaginary_shift(ShiftedPencil& pencil, double w);
 
+// The solver statuses that the engines return of their own accord (the values
+// are UMFPACK's, so every status an engine returns reads alike).
+constexpr int64_t kLuOk = 0;                   // success
+constexpr int64_t kLuSingularMatrix = 1;       // the matrix is singular
+constexpr int64_t kLuArgumentMissing = -5;     // an argument is missing or out of range
+constexpr int64_t kLuNoRows = -6;              // the matrix has no rows or columns
+constexpr int64_t kLuInvalidMatrix = -8;       // shapes disagree, or a result is not finite
+
 // True for the one status that means success.
 bool lu_ok(int64_t status);
 
