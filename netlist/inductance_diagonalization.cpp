@@ -38,14 +38,18 @@ bool diagonalize_inductance(mat& G_out, mat& C_out, mat& Gamma_out, const mat& G
   G_out = Tt * (G * T);
   Gamma_out = Tt * (Gamma * T);
 
+  clear_internal_inductance(Gamma_out, n, P);
+  return decomposed;
+}
+
+void clear_internal_inductance(mat& Gamma, int n, int P) {
   // Only internal nodes whose reciprocal inductance to ground is at least 1.0
   // keep an inductor; the rest of the internal block (rounding noise off the
   // diagonal, negative and small entries on it) is cleared. A NaN fails the
   // comparison and is kept, so that it is not hidden here.
   for (int j = P; j < n; ++j) {
     for (int i = P; i < n; ++i) {
-      if (i != j || Gamma_out(i, i) < 1.0) Gamma_out(i, j) = 0.0;
+      if (i != j || Gamma(i, i) < 1.0) Gamma(i, j) = 0.0;
     }
   }
-  return decomposed;
 }

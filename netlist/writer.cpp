@@ -151,6 +151,10 @@ WriteStatus write_reduced_netlist(const itpp::mat& Gr, const itpp::mat& Cr, cons
     if (optimize) {
       std::cout << "** model optimization ...\n";
       ok = diagonalize_block3(Gn, Cn, Gamma, X1, X2, X3, n, n_isrc_nodes, n_vsrc_nodes);
+      // The eigenvalues of a singular internal reciprocal-inductance block
+      // come out as rounding noise, tiny and of either sign; realised, they
+      // would be inductors of megahenries that short their nodes at DC.
+      clear_internal_inductance(X3, n, n_isrc_nodes + n_vsrc_nodes);
     } else {
       ok = diagonalize_inductance(X1, X2, X3, Gn, Cn, Gamma, n, n_isrc_nodes, n_vsrc_nodes);
     }
