@@ -119,6 +119,22 @@ int run_command_line(int argc, char* argv[]) {
     std::cout << "** Error: the reduced order should be a positive integer!" << std::endl;
     return -1;
   }
+  // The output is created or emptied before the input is read, and the tool's
+  // own files beside the input are overwritten and deleted: an output that is
+  // one of them would lose the input or the model.
+  if (same_file(output, input)) {
+    std::cout << "** Error: the output file " << output << " is the input file; choose another with -o"
+              << std::endl;
+    return -1;
+  }
+  for (const char* suffix : {".info", ".int", ".data", ".dataG", ".dataC", ".dataB"}) {
+    if (same_file(output, stem + suffix)) {
+      std::cout << "** Error: the output file " << output
+                << " is one of the files that the tool keeps beside the input (" << stem
+                << ".info, .int, .data, .dataG, .dataC, .dataB); choose another with -o" << std::endl;
+      return -1;
+    }
+  }
 
   if (opts.mode == "delay") {
     std::cout << "** the reduction order in delay mode is " << opts.order << std::endl;
@@ -155,6 +171,10 @@ int run_command_line(int argc, char* argv[]) {
     }
     write_netlist_header(out);
     out.close();
+    if (out.fail()) {
+      std::cout << "** Error: cannot write the output file " << output << std::endl;
+      return -1;
+    }
     (void) reduce_netlist(input, opts, output, 0, true);
     return 0;
   }

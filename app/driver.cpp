@@ -14,6 +14,8 @@
 #include <itpp/base/timing.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -152,9 +154,23 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
                   "the number of sampling points should be a positive integer, not " +
                       std::to_string(opts.nsamp));
   }
+  // The sampled block holds one column per port and sampling point over the
+  // n - nV arranged unknowns; a dense IT++ matrix counts its entries in an int.
+  const int64_t entries_per_point = static_cast<int64_t>(n - nV) * p;
+  if (by_order && entries_per_point > 0 && opts.nsamp > INT_MAX / entries_per_point) {
+    return refuse(netlist, output,
+                  std::to_string(opts.nsamp) + " sampling points of " + std::to_string(p) +
+                      " ports make a sample block too large to hold; choose fewer with -n");
+  }
   if ((by_order || adaptive) && !(opts.fmin > 0.0 && opts.fmax > 0.0)) {
     std::ostringstream range;
     range << "the frequency range [" << opts.fmin << ", " << opts.fmax << "] should lie above 0";
+    return refuse(netlist, output, range.str());
+  }
+  // A frequency beyond the range of double (-a 1e400) reads as infinity.
+  if ((by_order || adaptive) && !(std::isfinite(opts.fmin) && std::isfinite(opts.fmax))) {
+    std::ostringstream range;
+    range << "the frequency range [" << opts.fmin << ", " << opts.fmax << "] should be finite";
     return refuse(netlist, output, range.str());
   }
   std::cout << "** user input order check passed!" << std::endl;

@@ -30,6 +30,10 @@ int reduce_split_netlists(const std::string& int_path, const std::string& info_p
   }
   out << "* The interconnects (linear part)" << std::endl;
   write_netlist_header(out);
+  if (!out.good()) {
+    std::cout << "** Error: cannot write the output file " << output << std::endl;
+    return -1;
+  }
 
   for (int i = 1; i <= pieces; ++i) {
     std::string line;

@@ -16,7 +16,8 @@
 // and ".end" last. When int_path ends before the count is reached, a warning
 // says so and the remaining pieces are skipped. At the end int_path and
 // info_path are deleted.
-// Returns 0 after a run; -1 when int_path or output cannot be opened (then
-// nothing is reduced and no file is deleted).
+// Returns 0 after a run; -1 when int_path or output cannot be opened or the
+// header cannot be written to output (then nothing is reduced and no file is
+// deleted).
 int reduce_split_netlists(const std::string& int_path, const std::string& info_path, int pieces,
                           const ReductionOptions& opts, const std::string& output);

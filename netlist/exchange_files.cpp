@@ -1,6 +1,7 @@
 #include "netlist/exchange_files.h"
 
 #include "reduction/sparse_build.h"
+#include "util/message_text.h"
 #include "util/number_text.h"
 #include "util/path.h"
 #include "util/text_io.h"
@@ -60,7 +61,7 @@ bool merge_stamps(const NetlistTables& t, const StampMap& stamps, bool columns_a
       error = std::string("an entry of ") + matrix + " has a " + (row_ok ? "column" : "row") + " that is not " +
               (row_ok && columns_are_ports ? "a source" : "an unknown");
       if (s.row >= 0 && s.row < n_names && s.col >= 0 && s.col < n_names)
-        error += " (" + t.names[s.row] + ", " + t.names[s.col] + ")";
+        error += " (" + message_excerpt(t.names[s.row]) + ", " + message_excerpt(t.names[s.col]) + ")";
       return false;
     }
   }
@@ -90,7 +91,8 @@ bool merge_stamps(const NetlistTables& t, const StampMap& stamps, bool columns_a
     double sum = first.value;
     for (++k; k < count && ordered[k].row == first.row && ordered[k].col == first.col; ++k) sum += ordered[k].value;
     if (!std::isfinite(sum)) {
-      error = std::string("the entry (") + t.names[first.row] + ", " + t.names[first.col] + ") of " + matrix +
+      error = std::string("the entry (") + message_excerpt(t.names[first.row]) + ", " +
+              message_excerpt(t.names[first.col]) + ") of " + matrix +
               " is not finite";
       return false;
     }
@@ -117,21 +119,21 @@ bool check_tables(const NetlistTables& t, int& n, int& p, std::string& error) {
   for (size_t id = 0; id < count; ++id) {
     const int u = t.unknowns[id];
     if (u < -1 || u > n || (u >= 1 && unknown_used[u])) {
-      error = "the unknown number of " + t.names[id] + " is out of range or given twice";
+      error = "the unknown number of " + message_excerpt(t.names[id]) + " is out of range or given twice";
       return false;
     }
     if (u >= 1) unknown_used[u] = 1;
     const int q = t.ports[id];
     if (q == 0) continue;
     if (q < 0 || q > p || port_used[q]) {
-      error = "the port number of " + t.names[id] + " is out of range or given twice";
+      error = "the port number of " + message_excerpt(t.names[id]) + " is out of range or given twice";
       return false;
     }
     port_used[q] = 1;
     const char kind = t.names[id].empty() ? '\0' : t.names[id][0];
     const bool voltage = q <= t.n_vsrc;
     if (!is_word(t.names[id]) || (voltage && kind != 'V' && kind != 'v') || (!voltage && kind != 'I' && kind != 'i')) {
-      error = "the source name \"" + t.names[id] + "\" does not fit its port number";
+      error = "the source name \"" + message_excerpt(t.names[id]) + "\" does not fit its port number";
       return false;
     }
   }
@@ -151,7 +153,7 @@ bool check_tables(const NetlistTables& t, int& n, int& p, std::string& error) {
   for (const auto* list : {&t.vsrc_terminals, &t.isrc_terminals})
     for (const std::string& name : *list)
       if (!is_word(name)) {
-        error = "the terminal name \"" + name + "\" is not one word";
+        error = "the terminal name \"" + message_excerpt(name) + "\" is not one word";
         return false;
       }
   return true;
@@ -233,8 +235,8 @@ bool next_int(WordSource& in, int low, int high, int& value, const char* what) {
   if (!next_word(in, word, what)) return false;
   int64_t x = 0;
   if (!parse_integer(word, x))
-    return damaged(in, std::string("\"") + std::string(word) + "\" stands where " + what + " belongs");
-  if (x < low || x > high) return damaged(in, std::string(what) + " " + std::string(word) + " is out of range");
+    return damaged(in, std::string("\"") + message_excerpt(word) + "\" stands where " + what + " belongs");
+  if (x < low || x > high) return damaged(in, std::string(what) + " " + message_excerpt(word) + " is out of range");
   value = static_cast<int>(x);
   return true;
 }
@@ -285,7 +287,7 @@ bool read_summary(WordSource& in, ParsedCircuit& c) {
     }
     const bool voltage = kind == 'V' || kind == 'v';
     if (voltage != (q <= c.n_vsrc))
-      return damaged(in, "the source " + std::string(name) + " has the port number " + std::to_string(q));
+      return damaged(in, "the source " + message_excerpt(name) + " has the port number " + std::to_string(q));
     (voltage ? c.vsrc_names[q - 1] : c.isrc_names[q - 1 - c.n_vsrc]) = std::string(name);
   }
   int t1 = 0, t2 = 0;
@@ -327,8 +329,8 @@ bool read_entries(WordSource& in, int rows, int cols, int count, itpp::Sparse_Ma
         !next_word(in, word, "a value"))
       return false;
     double v = 0.0;
-    if (!parse_double(word, v)) return damaged(in, "\"" + std::string(word) + "\" stands where a value belongs");
-    if (!std::isfinite(v)) return damaged(in, "the value " + std::string(word) + " is not finite");
+    if (!parse_double(word, v)) return damaged(in, "\"" + message_excerpt(word) + "\" stands where a value belongs");
+    if (!std::isfinite(v)) return damaged(in, "the value " + message_excerpt(word) + " is not finite");
     entries.push_back({i - 1, j - 1, v});
   }
   M = sparse_from_entries(rows, cols, entries);
@@ -342,7 +344,16 @@ bool write_exchange_files(const std::string& netlist_path, const NetlistTables& 
   std::string error;
   int n = 0, p = 0;
   std::vector<FileEntry> g_entries, c_entries, b_entries;
-  bool ok = check_tables(t, n, p, error);
+  bool ok = true;
+  // A netlist named <stem>.data (or .dataG, ...) would be overwritten by its
+  // own exchange file and then deleted with it.
+  for (const char* suffix : suffixes) {
+    if (ok && same_file(stem + suffix, netlist_path)) {
+      error = "its exchange file " + stem + suffix + " would overwrite the netlist itself; rename the netlist";
+      ok = false;
+    }
+  }
+  ok = ok && check_tables(t, n, p, error);
   if (ok) {
     const std::vector<int> rank = name_ranks(t.names);
     ok = merge_stamps(t, t.g_stamps, false, rank, 'G', g_entries, error) &&

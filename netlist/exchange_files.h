@@ -69,9 +69,10 @@ struct NetlistTables {
 // what the files rely on (unknown and port numbers distinct and in range, every
 // stamp on unknowns and ports, summed values finite, source and terminal names
 // non-empty and free of white space, voltage-source names beginning with V or v
-// and current-source names with I or i); on a failure, or when a file cannot be
-// written completely, it prints an "** Error: " line, removes the files it has
-// written and returns false.
+// and current-source names with I or i), and that no exchange file is the
+// netlist itself (a netlist named <stem>.data); on a failure, or when a file
+// cannot be written completely, it prints an "** Error: " line, removes the
+// files it has written and returns false.
 bool write_exchange_files(const std::string& netlist_path, const NetlistTables& tables);
 
 // What read_exchange_files fills.

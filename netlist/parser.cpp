@@ -1,8 +1,11 @@
 #include "netlist/parser.h"
 
 #include "util/line_split.h"
+#include "util/message_text.h"
 #include "util/spice_value.h"
 #include "util/text_io.h"
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -54,13 +57,16 @@ bool starts_with_nocase(std::string_view text, std::string_view lower_prefix) {
   return true;
 }
 
+// The card as messages quote it: fields joined by single blanks, cut short
+// when long (a card may be a line of megabytes) and with control bytes shown
+// as escapes.
 std::string card_text(const Parser& p) {
   std::string card;
   for (std::string_view f : p.fields) {
     if (!card.empty()) card += ' ';
     card += f;
   }
-  return card;
+  return message_excerpt(card, 120);
 }
 
 // "** Error: " naming file, line and card; the caller then refuses the netlist.
@@ -87,7 +93,8 @@ bool name_id(Parser& p, std::string_view name, int& id) {
   }
   // Fields are cut at blanks and tabs only; a carriage return or form feed
   // inside one would split the name in two when the exchange files are read.
-  if (has_space(name)) return card_error(p, "the name \"" + p.key + "\" holds a white-space character");
+  if (has_space(name))
+    return card_error(p, "the name \"" + message_excerpt(p.key) + "\" holds a white-space character");
   id = static_cast<int>(p.t.names.size());
   p.ids.emplace(p.key, id);
   p.t.names.push_back(p.key);
@@ -114,8 +121,8 @@ bool meet_node(Parser& p, std::string_view name, bool zero_entries, int& id) {
   // A node and an inductor or voltage source of one name would share one
   // unknown number.
   if (role & (kInductor | kVoltageSource))
-    return card_error(p, "the node " + std::string(name) + " has the name of the " + role_name(role) + " of line " +
-                             std::to_string(p.first_line[id]));
+    return card_error(p, "the node " + message_excerpt(name) + " has the name of the " + role_name(role) +
+                             " of line " + std::to_string(p.first_line[id]));
   if (role & kNode) return true;
   p.roles[id] |= kNode;
   p.t.unknowns[id] = ++p.n_nodes;
@@ -135,9 +142,9 @@ bool define_element(Parser& p, Role role, int& id) {
   const uint8_t clash = static_cast<uint8_t>(role == kCurrentSource ? role : role | kNode);
   if (had & clash) {
     if (had & role)
-      return card_error(p, std::string("the ") + role_name(role) + " " + std::string(name) +
+      return card_error(p, std::string("the ") + role_name(role) + " " + message_excerpt(name) +
                                " is defined twice (first on line " + std::to_string(p.first_line[id]) + ")");
-    return card_error(p, std::string("the ") + role_name(role) + " " + std::string(name) +
+    return card_error(p, std::string("the ") + role_name(role) + " " + message_excerpt(name) +
                              " has the name of a node first named on line " + std::to_string(p.first_line[id]));
   }
   p.roles[id] |= role;
@@ -150,8 +157,8 @@ bool define_element(Parser& p, Role role, int& id) {
 // The finite value of field k of an R, C, L or G card.
 bool card_value(const Parser& p, size_t k, double& v) {
   const std::string_view field = p.fields[k];
-  if (!spice_value(field, v)) return card_error(p, "the value \"" + std::string(field) + "\" is not a number");
-  if (!std::isfinite(v)) return card_error(p, "the value \"" + std::string(field) + "\" is not finite");
+  if (!spice_value(field, v)) return card_error(p, "the value \"" + message_excerpt(field) + "\" is not a number");
+  if (!std::isfinite(v)) return card_error(p, "the value \"" + message_excerpt(field) + "\" is not finite");
   return true;
 }
 
@@ -334,6 +341,13 @@ int read_netlist(const std::string& path, NetlistTables& tables) {
   TextReader in;
   if (!open_reader(in, path)) {
     std::cerr << "Error: Could not open file: " << path << std::endl;
+    return 0;
+  }
+  // A device or a pipe may never end (/dev/zero is one endless line) and
+  // cannot be read a second time for an unreduced copy.
+  struct stat info;
+  if (fstat(fileno(in.file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::cout << "** Error: " << path << " is not a regular file; the netlist must be one" << std::endl;
     return 0;
   }
   Parser p(path, tables);

@@ -28,7 +28,8 @@
 
 // Reads the netlist at path into tables (emptied first). Returns 1 when it was
 // read; 0 when it was refused: it cannot be opened ("Error: Could not open
-// file: " on standard error), holds a .subckt line ("Should no subckts \n"), or
+// file: " on standard error), is no regular file (a directory, a device, a
+// pipe: an "** Error: " line), holds a .subckt line ("Should no subckts \n"), or
 // a card is malformed or contradicts another (an "** Error: " line naming the
 // file, the line and the card). A nonlinear device card (D, M, Q, J) ends the
 // process with status 1.

@@ -1,6 +1,9 @@
 #include "util/text_io.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -37,6 +40,13 @@ bool open_reader(TextReader& r, const std::string& path, size_t buffer_size) {
   close_reader(r);
   r.file = std::fopen(path.c_str(), "rb");
   if (r.file == nullptr) return false;
+  // A small file gets a buffer of its own size: the tool opens five files per
+  // netlist, most of them small, and a megabyte cleared for each costs more
+  // than reading them. The buffer still grows if the file does.
+  struct stat info;
+  if (fstat(fileno(r.file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+      static_cast<uintmax_t>(info.st_size) < buffer_size)
+    buffer_size = static_cast<size_t>(info.st_size) + 1;
   r.buffer.assign(std::max<size_t>(buffer_size, 16), '\0');
   r.begin = r.end = 0;
   r.at_eof = r.failed = false;

@@ -24,8 +24,9 @@ struct TextReader {
   ~TextReader();
 };
 
-// Opens path for reading with a buffer of buffer_size bytes (at least 16).
-// False when the file cannot be opened.
+// Opens path for reading with a buffer of buffer_size bytes (at least 16; a
+// regular file smaller than that gets a buffer of its size plus one). False
+// when the file cannot be opened.
 bool open_reader(TextReader& reader, const std::string& path, size_t buffer_size = size_t(1) << 20);
 
 // The next line without its line feed (a carriage return before it stays).

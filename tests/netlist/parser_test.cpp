@@ -380,7 +380,7 @@ TEST(Parser, MalformedCardsRefuseTheNetlist) {
        "line 3, card \"C1 V1 0 1\": the node V1 has the name of the voltage source of line 2"},
       {"* t\nV1 V1 0 1\n",
        "line 2, card \"V1 V1 0 1\": the voltage source V1 has the name of a node first named on line 2"},
-      {"* t\nR1 a\rb 0 1\n", "line 2, card \"R1 a\rb 0 1\": the name \"a\rb\" holds a white-space character"},
+      {"* t\nR1 a\rb 0 1\n", "line 2, card \"R1 a\\x0db 0 1\": the name \"a\\x0db\" holds a white-space character"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.netlist);

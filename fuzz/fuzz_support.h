@@ -1,0 +1,47 @@
+// What the fuzz targets share: a private scratch directory, a silenced
+// console, the filters that keep inputs away from the tool's documented exits,
+// and the check that fails a run loudly.
+//
+// The tool ends the process on purpose in a few places (a nonlinear device
+// card: status 1; a source name of unknown kind in <stem>.data: status 1).
+// libFuzzer counts any exit of the target as a finding, so the targets skip
+// the inputs that reach those exits; every other exit (a LAPACK argument
+// check, a port-arrangement stop, an IT++ assertion) is a finding.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// A directory of this process's own, made on first use (under /dev/shm when it
+// exists, else under TMPDIR or /tmp) and removed at exit. Ends in no "/".
+const std::string& fuzz_scratch_dir();
+
+// Sends std::cout and the C standard output to /dev/null: the tool's console
+// output is large and only slows the fuzzer down. libFuzzer reports on
+// standard error, which stays.
+void silence_console();
+
+// Writes text to path (created or emptied). False when it cannot be written.
+bool write_text(const std::string& path, std::string_view text);
+
+// The whole file, or "" when it cannot be read.
+std::string read_text(const std::string& path);
+
+// Removes every entry of the scratch directory.
+void clear_scratch_dir();
+
+// True when a line of the netlist text would reach the parser's nonlinear
+// device exit: its first blank- or tab-separated field begins with D, M, Q or
+// J in either case. Checked on every line, also after lines that the parser
+// would refuse first, so it errs on the side of skipping.
+bool has_nonlinear_card(std::string_view netlist);
+
+// True when read_exchange_files could reach its unknown-source-type exit on
+// the summary text: one of the source names that the summary's counts say it
+// holds begins with a character other than V, v, I and i.
+bool summary_reaches_type_exit(std::string_view summary);
+
+// Reports a broken promise of the tool on standard error and aborts, which
+// libFuzzer records as a crash with the input that caused it.
+[[noreturn]] void fuzz_fail(const std::string& what);
