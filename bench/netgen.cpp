@@ -6,8 +6,11 @@
 //     corners (so G is regular), and <ports> current-source ports spread evenly
 //     over the nodes. About 3 W H elements.
 //   qurel_netgen rlc <N> <file>
-//     An RLC line of N segments (series R and L, shunt C), a load resistor at
-//     the far end and a current-source port at each end.
+//     An RLC line of N segments (series R and L, shunt C) between two
+//     current-source ports, each at the end of a resistor only: a resistor
+//     leads from the last segment to the far port, where the load resistor
+//     sits. (A port node joined to an inductor cannot be written back, since
+//     the reduced inductors all run to ground.)
 //
 // Values are plain numbers, read the same by the tool and by SPICE simulators.
 #include <cstdio>
@@ -59,13 +62,13 @@ int write_rlc(long segments, const char* path) {
     return 1;
   }
   std::fprintf(f, "* RLC line of %ld segments with a current-source port at each end\n", segments);
-  std::fprintf(f, "I1 n0 0 0\nI2 n%ld 0 0\n", segments);
+  std::fprintf(f, "I1 n0 0 0\nI2 out 0 0\n");
   for (long i = 0; i < segments; ++i) {
     std::fprintf(f, "R%ld n%ld m%ld 0.1\n", i + 1, i, i);
     std::fprintf(f, "L%ld m%ld n%ld 1e-12\n", i + 1, i, i + 1);
     std::fprintf(f, "C%ld n%ld 0 1e-15\n", i + 1, i + 1);
   }
-  std::fprintf(f, "Rload n%ld 0 50\n.end\n", segments);
+  std::fprintf(f, "Rout n%ld out 0.1\nRload out 0 50\n.end\n", segments);
   return std::fclose(f) == 0 ? 0 : 1;
 }
 

@@ -42,8 +42,13 @@ int workspace_size(double reported) {
 // The factorisation runs inside Q, so the m x n input is copied once: the tall
 // bases (millions of rows, tens of columns) are the largest arrays of a run.
 bool thin_qr(const mat& A, mat& Q, mat& R) {
-  const int m = A.rows();
-  const int n = A.cols();
+  Q = A;
+  return thin_qr_in_place(Q, R);
+}
+
+bool thin_qr_in_place(mat& Q, mat& R) {
+  const int m = Q.rows();
+  const int n = Q.cols();
   const int k = std::min(m, n);
   const int lda = m;
   // A fixed workspace of 16 n entries serves both calls; it is enough for the
@@ -52,7 +57,6 @@ bool thin_qr(const mat& A, mat& Q, mat& R) {
   std::vector<double> tau(static_cast<size_t>(std::max(k, 0)));
   std::vector<double> work(static_cast<size_t>(std::max(lwork, 0)));
 
-  Q = A;
   int info_qr = 0;
   dgeqrf_(&m, &n, Q._data(), &lda, tau.data(), work.data(), &lwork, &info_qr);
   upper_triangle(Q, R);

@@ -19,6 +19,10 @@
 // Memory: Q plus 17 n scalars of workspace; nothing of size m x m.
 bool thin_qr(const itpp::mat& A, itpp::mat& Q, itpp::mat& R);
 
+// The same factorisation run inside A, which is overwritten by Q: for a tall
+// matrix that the caller no longer needs, it saves the m x n copy.
+bool thin_qr_in_place(itpp::mat& A, itpp::mat& R);
+
 // The same with zgeqrf/zungqr; Q^H Q = I.
 bool thin_qr_complex(const itpp::cmat& A, itpp::cmat& Q, itpp::cmat& R);
 

@@ -2,11 +2,12 @@
 
 #include "linalg/dense_factorizations.h"
 #include "reduction/sparse_lu.h"
-#include "reduction/sparse_utils.h"
+#include "reduction/sparse_products.h"
 
 #include <itpp/base/blas.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -48,9 +49,17 @@ int64_t krylov_basis(int order, const itpp::Sparse_Mat<double>& G, const itpp::S
   V.set_size(0, 0);
   const int n = B.rows();
   const int p = B.cols();
+  if (order > 0 && static_cast<int64_t>(n) * p * order > std::numeric_limits<int>::max())
+    return kLuBasisTooLarge;
 
   const CscMatrix A = csc_from_sparse(G);
   RealLu lu;
+  // Iterative refinement makes each solve about three times slower (the 40
+  // solves of order 10 with 4 ports at a million unknowns: 21 s against 8 s)
+  // for a scaled residual of 1e-16 instead of 8e-16, far below what the basis
+  // needs: its blocks are orthonormalised and the model is checked at the
+  // ports, not at 1e-15.
+  lu.set_iterative_refinement(false);
   int64_t status = lu.factorize(A);
   if (!lu_ok(status)) return status;
   lu.release_symbolic();  // the solves need the numeric factors only

@@ -14,7 +14,14 @@
 // Returns the sparse solver's status: 0 on success; otherwise G could not be
 // factorised or a solve failed, and V is left empty (0 x 0). A solve whose
 // result is not finite (G numerically singular, or non-finite values in G or
-// C) is reported as kLuSingularMatrix. With fewer rows than
+// C) is reported as kLuSingularMatrix; a basis too large for one dense matrix
+// as kLuBasisTooLarge, before anything is factorised. With fewer rows than
 // ports (n < p, which the port arrangement rules out) V is the n x n identity.
+// The status for a basis of more than 2^31 - 1 entries (n x order*p), which an
+// IT++ dense matrix cannot hold since it counts its entries in an int: at ten
+// million unknowns that is reached at 215 columns. It is UMFPACK's
+// out-of-memory status, so lu_status_text names it as such.
+constexpr int64_t kLuBasisTooLarge = -1;
+
 int64_t krylov_basis(int order, const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
                      const itpp::Sparse_Mat<double>& B, itpp::mat& V);

@@ -1,7 +1,7 @@
 #include "reduction/projection.h"
 
 #include "linalg/dense_factorizations.h"
-#include "reduction/sparse_utils.h"
+#include "reduction/sparse_products.h"
 
 #include <itpp/base/algebra/qr.h>
 
@@ -21,48 +21,37 @@ itpp::mat row_slice(const itpp::mat& V, int first, int count) {
 
 // An orthonormal basis of the span of `rows` (r x m, the rows of V that belong
 // to one kind of unknown), cut at the first exactly zero pivot of its QR
-// factor: the first `rank` columns of `basis` (later columns are to be
-// ignored; they are not cut off, which would copy the block). The thin QR
-// serves whenever it applies (r >= m): its columns are the leading columns of
-// the full Householder Q, which would be r x r for a block of a million rows.
-// A block with no rows or no columns gives rank 0 (a QR of it would stop the
-// process in LAPACK's argument check).
-void row_block_basis(const itpp::mat& rows, bool identity_when_wide, itpp::mat& basis, int& rank) {
+// factor, as a block of W: rows row0 .. row0+r-1 onto columns col0 ..
+// col0+rank-1. `rows` is factorised in place and becomes the block's storage
+// (its later columns are ignored, not cut off, which would copy the block).
+// The thin QR serves whenever it applies (r >= m): its columns are the leading
+// columns of the full Householder Q, which would be r x r for a block of a
+// million rows. A block with no rows or no columns gives rank 0 (a QR of it
+// would stop the process in LAPACK's argument check).
+BasisBlock row_block_basis(itpp::mat& rows, bool identity_when_wide, int row0, int col0) {
   const int r = rows.rows();
   const int m = rows.cols();
-  rank = 0;
-  basis.set_size(0, 0);
-  if (r == 0 || m == 0) return;
+  BasisBlock block{row0, r, col0, 0, nullptr, r};
+  if (r == 0 || m == 0) return block;
   itpp::mat R;
   if (r >= m) {
-    (void) thin_qr(rows, basis, R);
+    (void) thin_qr_in_place(rows, R);
   } else if (identity_when_wide) {
-    // More basis columns than rows: the span is taken as the whole space.
-    basis.set_size(r, r);
-    basis.zeros();
-    for (int i = 0; i < r; ++i) basis(i, i) = 1.0;
-    rank = r;
-    return;
+    // More basis columns than rows: the span is taken as the whole space,
+    // the identity block, which needs no storage.
+    rows.set_size(0, 0);
+    block.cols = r;
+    return block;
   } else {
     // Fewer rows than columns: the full factorisation is only r x r here.
-    (void) itpp::qr(rows, basis, R);
+    itpp::mat Q;
+    (void) itpp::qr(rows, Q, R);
+    rows = Q;
   }
-  rank = first_zero_pivot(R);
-}
-
-// Wt(row0 + a, col0 + i) = Q(i, a) for a < cols, i < Q.rows(): a transposed
-// copy in tiles, so that neither matrix is walked with a stride of millions.
-void put_transposed(const itpp::mat& Q, int cols, itpp::mat& Wt, int row0, int col0) {
-  const int rows = Q.rows();
-  const int ldw = Wt.rows();
-  const int tile = 64;
-  for (int i0 = 0; i0 < rows; i0 += tile) {
-    const int i1 = std::min(rows, i0 + tile);
-    for (int a = 0; a < cols; ++a) {
-      const double* q = Q._data() + static_cast<size_t>(a) * rows;
-      for (int i = i0; i < i1; ++i) Wt._data()[static_cast<size_t>(col0 + i) * ldw + row0 + a] = q[i];
-    }
-  }
+  block.cols = first_zero_pivot(R);
+  block.data = rows._data();
+  block.ld = rows.rows();
+  return block;
 }
 
 }  // namespace
@@ -83,36 +72,42 @@ void project_model(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<dou
   // that space is then used whole, which keeps every direction of V and never
   // hands a wide block to the thin QR.
   itpp::mat Qn, Ql;
-  int rn = 0, rl = 0;
-  if (m > 0 && n_internal > 0) row_block_basis(row_slice(V, P, n_internal), true, Qn, rn);
+  BasisBlock nodes{P, n_internal, P, 0, nullptr, n_internal};
+  if (m > 0 && n_internal > 0) {
+    Qn = row_slice(V, P, n_internal);
+    nodes = row_block_basis(Qn, true, P, P);
+  }
+  const int rn = nodes.cols;
 
+  BasisBlock inductors{node_end, n_inductor, P + rn, 0, nullptr, n_inductor};
   if (n_inductor == 0) {
     std::cout << "** This is an RC circuit " << std::endl;
   } else {
     std::cout << "** this is an RLC/RLCK circuit " << std::endl;
-    if (m > 0) row_block_basis(row_slice(V, node_end, n_inductor), false, Ql, rl);
+    if (m > 0) {
+      Ql = row_slice(V, node_end, n_inductor);
+      inductors = row_block_basis(Ql, false, node_end, P + rn);
+    }
   }
+  const int rl = inductors.cols;
 
   const int n_red = P + rn + rl;
   model.n_red = n_red;
   model.n_red_nodes = P + rn;
 
-  // W = diag(I_P, Qn, Ql) is held as its transpose, so that the products with
-  // the sparse matrices read its columns contiguously. It is dense n_red x n.
-  itpp::mat Wt(n_red, n);
-  Wt.zeros();
-  for (int i = 0; i < P; ++i) Wt(i, i) = 1.0;
-  put_transposed(Qn, rn, Wt, P, P);
-  put_transposed(Ql, rl, Wt, P + rn, node_end);
+  // W = diag(I_P, Qn, Ql) is read through its blocks where they lie; it is
+  // never assembled (it would be a dense n x n_red array).
+  BlockBasis W;
+  W.n = n;
+  W.m = n_red;
+  if (P > 0) W.blocks.push_back({0, P, 0, P, nullptr, P});
+  if (rn > 0) W.blocks.push_back(nodes);
+  if (rl > 0) W.blocks.push_back(inductors);
+  const itpp::mat Gp = project_sparse(W, G);
+  const itpp::mat Cp = project_sparse(W, C);
+  const itpp::mat Bp = transpose_times_sparse(W, B);
   Qn.set_size(0, 0);
   Ql.set_size(0, 0);
-
-  // W is block diagonal: node rows onto the first P + rn reduced unknowns,
-  // inductor rows onto the last rl.
-  const itpp::mat Gp = project_block_diagonal(Wt, G, node_end, P + rn);
-  const itpp::mat Cp = project_block_diagonal(Wt, C, node_end, P + rn);
-  const itpp::mat Bp = dense_times_sparse(Wt, B);
-  Wt.set_size(0, 0);
 
   const int size = n_red + n_vsrc;
   model.Gr.set_size(size, size);

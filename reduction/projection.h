@@ -27,8 +27,9 @@ struct ReducedModel {
 // without columns (IT++ shows it as 0 x 0) gives the model of the port nodes
 // alone. Prints "** This is an RC circuit " or
 // "** this is an RLC/RLCK circuit " (k - 1 = n or not) and a line end.
-// Cost: one thin QR of each row block, O(nnz x n_red + n x n_red^2) for the
-// products, and a dense n_red x n copy of W^T.
+// Cost: one thin QR of each row block, computed in a copy of those rows of V
+// (the only n x m array made here: W is read through its blocks, never
+// assembled), and O(nnz x n_red + n x n_red^2) for the products.
 // Exact values that the writer relies on: current-source columns of Br hold
 // exactly the arranged B's -1/+1; a voltage-source branch row of Gr holds -1/+1
 // at its port nodes (its column the opposite), Br -1.0 in the branch row.

@@ -1,61 +1,161 @@
 #include "reduction/sparse_products.h"
 
+#include <itpp/base/blas.h>
+
+#include <algorithm>
+#include <utility>
+
 namespace {
 
-// Calls f(row, value) for every stored entry of column c. get_col copies the
-// column, which keeps the const matrix untouched (IT++'s nz accessors are
-// non-const) and costs O(entries of the column).
-template <class F>
-void for_each_stored(const itpp::Sparse_Mat<double>& A, int c, F f) {
+// The stored entries of column c as (row, value) pairs. get_col copies the
+// column, which keeps a const matrix untouched (IT++'s nz accessors are
+// non-const); nnz() first drops the stored zeros, as IT++ does when it counts.
+void stored_entries(const itpp::Sparse_Mat<double>& A, int c, std::vector<std::pair<int, double>>& out) {
+  out.clear();
   itpp::Sparse_Vec<double> col = A.get_col(c);
   const int used = col.nnz();
+  out.reserve(static_cast<size_t>(used));
   for (int p = 0; p < used; ++p) {
     int r;
     double v;
     col.get_nz(p, r, v);
-    f(r, v);
+    out.emplace_back(r, v);
   }
+}
+
+// For every row of A (`rows` of them): the block of W holding that row, or -1
+// where the row of W is zero (outside every block, or beyond W's rows).
+std::vector<int> block_of_rows(const BlockBasis& W, int rows) {
+  std::vector<int> of(static_cast<size_t>(std::max(rows, 0)), -1);
+  for (size_t b = 0; b < W.blocks.size(); ++b) {
+    const BasisBlock& k = W.blocks[b];
+    if (k.cols <= 0) continue;
+    const int last = std::min({k.row0 + k.rows, W.n, rows});
+    for (int r = std::max(k.row0, 0); r < last; ++r) of[r] = static_cast<int>(b);
+  }
+  return of;
+}
+
+// out(0 .. m-1) += v W(r, :)^T for row r of W, which lies in `block`: one
+// stored entry of A meeting one row of the basis. A data block is read with
+// its leading dimension as stride; for the tall bases the rows met by the
+// entries of neighbouring columns are close, so the cache lines are shared.
+inline void add_row(const BasisBlock& block, int r, double v, double* out) {
+  const int i = r - block.row0;
+  if (!block.data) {
+    out[block.col0 + i] += v;
+    return;
+  }
+  const double* w = block.data + i;
+  const size_t ld = static_cast<size_t>(block.ld);
+  double* o = out + block.col0;
+  for (int a = 0; a < block.cols; ++a) o[a] += v * w[a * ld];
 }
 
 }  // namespace
 
-itpp::mat transpose_times_sparse(const itpp::mat& W, const itpp::Sparse_Mat<double>& A) {
-  const int m = W.cols();
+BlockBasis whole_basis(const itpp::mat& W) {
+  BlockBasis basis;
+  basis.n = W.rows();
+  basis.m = W.cols();
+  if (basis.n > 0 && basis.m > 0) basis.blocks.push_back({0, basis.n, 0, basis.m, W._data(), basis.n});
+  return basis;
+}
+
+itpp::mat transpose_times_sparse(const BlockBasis& W, const itpp::Sparse_Mat<double>& A) {
+  const int m = W.m;
   const int k = A.cols();
   itpp::mat out(m, k);
   out.zeros();
-  if (m == 0) return out;
-  const int ldw = W.rows();
-  const double* w = W._data();
-  double* o = out._data();
+  if (m == 0 || k == 0) return out;
+  const std::vector<int> block_of = block_of_rows(W, A.rows());
+  std::vector<std::pair<int, double>> column;
   for (int c = 0; c < k; ++c) {
-    double* oc = o + static_cast<size_t>(c) * m;
-    // column c of W^T A = sum over stored (r, v) of v * W(r, :)^T
-    for_each_stored(A, c, [&](int r, double v) {
-      for (int i = 0; i < m; ++i) oc[i] += v * w[r + static_cast<size_t>(i) * ldw];
-    });
+    double* oc = out._data() + static_cast<size_t>(c) * m;
+    stored_entries(A, c, column);
+    for (const auto& e : column) {
+      const int b = block_of[e.first];
+      if (b >= 0) add_row(W.blocks[b], e.first, e.second, oc);
+    }
   }
   return out;
 }
 
-itpp::mat sparse_times_dense(const itpp::Sparse_Mat<double>& A, const itpp::mat& X) {
-  const int n = A.rows();
-  const int k = A.cols();
-  const int m = X.cols();
-  itpp::mat out(n, m);
+itpp::mat project_sparse(const BlockBasis& W, const itpp::Sparse_Mat<double>& A) {
+  const int m = W.m;
+  itpp::mat out(m, m);
   out.zeros();
   if (m == 0) return out;
-  double* o = out._data();
-  const double* x = X._data();
-  const int ldx = X.rows();
-  for (int c = 0; c < k; ++c) {
-    for_each_stored(A, c, [&](int r, double v) {
-      for (int j = 0; j < m; ++j) o[r + static_cast<size_t>(j) * n] += v * x[c + static_cast<size_t>(j) * ldx];
-    });
+  const std::vector<int> block_of = block_of_rows(W, A.rows());
+  // W^T A W = sum over columns c of A of (W^T A)(:, c) W(c, :). A chunk of
+  // columns of W^T A stays in cache and feeds one BLAS product with the rows
+  // of W that it meets; a chunk never straddles two blocks, and columns whose
+  // row of W is zero are skipped.
+  const int chunk = 256;
+  std::vector<double> left(static_cast<size_t>(m) * chunk);
+  std::vector<std::pair<int, double>> column;
+  const char no = 'N';
+  const double one = 1.0;
+  for (const BasisBlock& block : W.blocks) {
+    const int end = std::min({block.row0 + block.rows, W.n, A.cols()});
+    for (int c0 = std::max(block.row0, 0); c0 < end && block.cols > 0; c0 += chunk) {
+      const int width = std::min(chunk, end - c0);
+      std::fill(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(m) * width, 0.0);
+      for (int j = 0; j < width; ++j) {
+        double* lj = left.data() + static_cast<size_t>(j) * m;
+        stored_entries(A, c0 + j, column);
+        for (const auto& e : column) {
+          const int b = block_of[e.first];
+          if (b >= 0) add_row(W.blocks[b], e.first, e.second, lj);
+        }
+      }
+      double* target = out._data() + static_cast<size_t>(block.col0) * m;
+      if (!block.data) {
+        // W(c, :) = e_(col0 + c - row0): the chunk's columns land as they are.
+        for (int j = 0; j < width; ++j) {
+          const double* lj = left.data() + static_cast<size_t>(j) * m;
+          double* oc = target + static_cast<size_t>(c0 - block.row0 + j) * m;
+          for (int i = 0; i < m; ++i) oc[i] += lj[i];
+        }
+      } else {
+        const int cols = block.cols;
+        blas::dgemm_(&no, &no, &m, &cols, &width, &one, left.data(), &m, block.data + (c0 - block.row0),
+                     &block.ld, &one, target, &m);
+      }
+    }
   }
   return out;
 }
 
 itpp::mat project_sparse(const itpp::mat& W, const itpp::Sparse_Mat<double>& A) {
-  return transpose_times_sparse(W, A) * W;
+  return project_sparse(whole_basis(W), A);
+}
+
+itpp::mat transpose_times_sparse(const itpp::mat& W, const itpp::Sparse_Mat<double>& A) {
+  return transpose_times_sparse(whole_basis(W), A);
+}
+
+void sparse_times_columns(const itpp::Sparse_Mat<double>& A, const itpp::mat& X, int first, int cols,
+                          itpp::mat& out) {
+  const int n = A.rows();
+  const int k = A.cols();
+  out.set_size(n, cols, false);
+  out.zeros();
+  if (cols == 0) return;
+  const int ldx = X.rows();
+  const double* x = X._data() + static_cast<size_t>(first) * ldx;
+  double* o = out._data();
+  std::vector<std::pair<int, double>> column;
+  for (int c = 0; c < k; ++c) {
+    stored_entries(A, c, column);
+    for (const auto& e : column)
+      for (int j = 0; j < cols; ++j)
+        o[e.first + static_cast<size_t>(j) * n] += e.second * x[c + static_cast<size_t>(j) * ldx];
+  }
+}
+
+itpp::mat sparse_times_dense(const itpp::Sparse_Mat<double>& A, const itpp::mat& X) {
+  itpp::mat out;
+  sparse_times_columns(A, X, 0, X.cols(), out);
+  return out;
 }

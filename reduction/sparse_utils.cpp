@@ -1,7 +1,5 @@
 #include "reduction/sparse_utils.h"
 
-#include <itpp/base/blas.h>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -129,93 +127,4 @@ itpp::Sparse_Mat<double> leading_block(const itpp::Sparse_Mat<double>& A, int ro
   std::vector<int> col_source(static_cast<size_t>(cols));
   for (int c = 0; c < cols; ++c) col_source[c] = c;
   return renumber_sparse(A, row_target, rows, col_source);
-}
-
-itpp::mat dense_times_sparse(const itpp::mat& Wt, const itpp::Sparse_Mat<double>& A) {
-  const int m = Wt.rows();
-  const int k = A.cols();
-  itpp::mat out(m, k);
-  out.zeros();
-  if (m == 0) return out;
-  const double* w = Wt._data();
-  double* o = out._data();
-  std::vector<std::pair<int, double>> column;
-  for (int c = 0; c < k; ++c) {
-    double* oc = o + static_cast<size_t>(c) * m;
-    stored_entries(A, c, column);
-    for (const auto& e : column) {
-      const double* wr = w + static_cast<size_t>(e.first) * m;
-      const double v = e.second;
-      for (int i = 0; i < m; ++i) oc[i] += v * wr[i];
-    }
-  }
-  return out;
-}
-
-itpp::mat project_transposed(const itpp::mat& Wt, const itpp::Sparse_Mat<double>& A) {
-  return project_block_diagonal(Wt, A, Wt.cols(), Wt.rows());
-}
-
-itpp::mat project_block_diagonal(const itpp::mat& Wt, const itpp::Sparse_Mat<double>& A, int split_col,
-                                 int split_row) {
-  const int m = Wt.rows();
-  const int n = Wt.cols();
-  itpp::mat out(m, m);
-  out.zeros();
-  if (m == 0 || n == 0) return out;
-  // A chunk of (Wt A) stays in cache and feeds one BLAS product with the same
-  // columns of Wt: out(:, band) += chunk * Wt(band, chunk columns)^T, where the
-  // band is the row range of Wt that the chunk's columns can use. Chunks do not
-  // straddle split_col.
-  const int chunk = 256;
-  std::vector<double> left(static_cast<size_t>(m) * chunk);
-  std::vector<std::pair<int, double>> column;
-  const double* w = Wt._data();
-  const char no = 'N', trans = 'T';
-  const double one = 1.0;
-  for (int c0 = 0; c0 < n;) {
-    const int limit = c0 < split_col ? split_col : n;
-    const int width = std::min(chunk, limit - c0);
-    const int band0 = c0 < split_col ? 0 : split_row;
-    const int band1 = c0 < split_col ? split_row : m;
-    const int band = band1 - band0;
-    std::fill(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(m) * width, 0.0);
-    for (int j = 0; j < width; ++j) {
-      double* lj = left.data() + static_cast<size_t>(j) * m;
-      stored_entries(A, c0 + j, column);
-      for (const auto& e : column) {
-        // Row r of A meets column r of Wt, which is zero outside r's band.
-        const int r0 = e.first < split_col ? 0 : split_row;
-        const int r1 = e.first < split_col ? split_row : m;
-        const double* wr = w + static_cast<size_t>(e.first) * m;
-        const double v = e.second;
-        for (int i = r0; i < r1; ++i) lj[i] += v * wr[i];
-      }
-    }
-    if (band > 0)
-      blas::dgemm_(&no, &trans, &m, &band, &width, &one, left.data(), &m,
-                   w + static_cast<size_t>(c0) * m + band0, &m, &one, out._data() + static_cast<size_t>(band0) * m,
-                   &m);
-    c0 += width;
-  }
-  return out;
-}
-
-void sparse_times_columns(const itpp::Sparse_Mat<double>& A, const itpp::mat& X, int first, int cols,
-                          itpp::mat& out) {
-  const int n = A.rows();
-  const int k = A.cols();
-  out.set_size(n, cols, false);
-  out.zeros();
-  if (cols == 0) return;
-  const int ldx = X.rows();
-  const double* x = X._data() + static_cast<size_t>(first) * ldx;
-  double* o = out._data();
-  std::vector<std::pair<int, double>> column;
-  for (int c = 0; c < k; ++c) {
-    stored_entries(A, c, column);
-    for (const auto& e : column)
-      for (int j = 0; j < cols; ++j)
-        o[e.first + static_cast<size_t>(j) * n] += e.second * x[c + static_cast<size_t>(j) * ldx];
-  }
 }

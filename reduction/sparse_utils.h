@@ -7,8 +7,6 @@
 // - Renumbering and cutting of a sparse matrix in one pass over its stored
 //   entries (what a long composition of swaps followed by a cut amounts to),
 //   with every column of the result allocated at its exact size.
-// - Products of a dense matrix given by its transpose with a sparse matrix,
-//   through the stored entries, for projections W^T A W with a tall W.
 // - Text tables of a sparse or dense matrix written to a file, for inspecting
 //   intermediate matrices.
 // Nothing here prints on the console.
@@ -57,30 +55,3 @@ itpp::Sparse_Mat<double> renumber_sparse(const itpp::Sparse_Mat<double>& A,
 // Sparse_Mat::get_submatrix for a leading block, which builds the result with
 // a reserve of 200 entries per column first.
 itpp::Sparse_Mat<double> leading_block(const itpp::Sparse_Mat<double>& A, int rows, int cols);
-
-// Wt A, with Wt an m x n dense matrix (the transpose of a tall n x m basis W)
-// and A an n x k sparse matrix: the m x k product W^T A. Column c of the result
-// sums A(r, c) Wt(:, r) over the stored entries of column c, so the dense
-// columns are read contiguously. O(nnz(A) x m).
-itpp::mat dense_times_sparse(const itpp::mat& Wt, const itpp::Sparse_Mat<double>& A);
-
-// Wt A Wt^T for square A (n x n) and Wt m x n: the m x m projection W^T A W.
-// (Wt A) is formed a few hundred columns at a time and multiplied by the
-// matching columns of Wt at once, so no m x n intermediate is allocated:
-// O(nnz(A) x m + n x m^2) time, O(m x m) memory besides Wt.
-itpp::mat project_transposed(const itpp::mat& Wt, const itpp::Sparse_Mat<double>& A);
-
-// The same for a block-diagonal W = diag(W1, W2), W1 of split_col x split_row:
-// Wt must be zero at rows >= split_row of columns < split_col and at rows
-// < split_row of columns >= split_col (0 <= split_col <= n, 0 <= split_row <= m).
-// Only the blocks that can be non-zero are multiplied, which halves the work
-// for two blocks of similar width.
-itpp::mat project_block_diagonal(const itpp::mat& Wt, const itpp::Sparse_Mat<double>& A, int split_col,
-                                 int split_row);
-
-// out = A X(:, first .. first+cols-1) for A n x k sparse and X k x (at least
-// first+cols) dense, through the stored entries of A. out is resized to n x cols
-// (its storage is reused when it already has that size), so a loop that
-// multiplies blocks of one width allocates nothing after its first pass.
-void sparse_times_columns(const itpp::Sparse_Mat<double>& A, const itpp::mat& X, int first, int cols,
-                          itpp::mat& out);

@@ -3,7 +3,11 @@
 # Runs apt only when something is missing, so a second run costs nothing.
 set -eu
 
-packages="cmake g++ make pkg-config libitpp-dev libsuitesparse-dev liblapack-dev libblas-dev libgtest-dev ngspice"
+# libopenblas0-serial takes over libblas.so.3 and liblapack.so.3 (Debian's
+# alternatives): the sparse LU's dense kernels and the dense factorisations run
+# on an optimised BLAS instead of the reference one. The serial build keeps the
+# tool single-threaded, so parallel test runs do not oversubscribe the cores.
+packages="cmake g++ make pkg-config libitpp-dev libsuitesparse-dev liblapack-dev libblas-dev libopenblas0-serial libgtest-dev ngspice"
 
 missing=""
 for p in $packages; do

@@ -131,6 +131,25 @@ TEST_P(ThinQr, ReproducesTheInputWithOrthonormalColumns) {
   }
 }
 
+// The in-place form factorises the input itself: the same factors, with no copy.
+TEST_P(ThinQr, InPlaceGivesTheSameFactorsInTheInputsStorage) {
+  const QrCase c = GetParam();
+  mat A = random_mat(c.m, c.n, 11u + static_cast<unsigned>(c.m));
+  if (c.zero_column >= 0)
+    for (int i = 0; i < c.m; ++i) A(i, c.zero_column) = 0.0;
+  mat Q, R;
+  ASSERT_TRUE(thin_qr(A, Q, R));
+
+  mat work = A;
+  const double* storage = work._data();
+  mat R_in_place;
+  ASSERT_TRUE(thin_qr_in_place(work, R_in_place));
+  EXPECT_EQ(work._data(), storage);
+  EXPECT_EQ(work, Q);
+  EXPECT_EQ(R_in_place, R);
+  EXPECT_LT(max_abs(A - work * R_in_place), 1e-13 * std::max(1.0, max_abs(A)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, ThinQr,
                          ::testing::Values(QrCase{"tall_5x3", 5, 3, -1},
                                            QrCase{"square_4x4", 4, 4, -1},

@@ -3,6 +3,7 @@
 
 #include "circuit_truth.h"
 #include "mna_circuit.h"
+#include "reduction/sparse_lu.h"
 
 #include <gtest/gtest.h>
 #include <itpp/base/algebra/inv.h>
@@ -158,6 +159,20 @@ TEST(KrylovBasis, ASolutionThatOverflowsIsReportedAsSingular) {
   itpp::mat V;
   EXPECT_NE(krylov_basis(2, G, C, B, V), 0);
   EXPECT_EQ(V.size(), 0);
+}
+
+TEST(KrylovBasis, ABasisBeyondTheSizeOfADenseMatrixIsRefusedBeforeAnyWork) {
+  // 3 unknowns x 2 ports x 400 million blocks: 2.4e9 entries, more than an IT++
+  // matrix can count. The refusal comes before any allocation.
+  const itpp::mat G("2 -1 0; -1 2 -1; 0 -1 2"), B("1 0; 0 0; 0 1");
+  itpp::mat V(3, 3);
+  EXPECT_EQ(krylov_basis(400000000, truth::to_sparse(G), truth::to_sparse(itpp::eye(3)), truth::to_sparse(B), V),
+            kLuBasisTooLarge);
+  EXPECT_EQ(V.size(), 0);
+  EXPECT_EQ(lu_status_text(kLuBasisTooLarge), "out of memory");
+  // An ordinary order passes the check.
+  EXPECT_EQ(krylov_basis(3, truth::to_sparse(G), truth::to_sparse(itpp::eye(3)), truth::to_sparse(B), V), 0);
+  EXPECT_EQ(V.cols(), 6);
 }
 
 }  // namespace

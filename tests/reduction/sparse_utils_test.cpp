@@ -1,4 +1,4 @@
-// Sparse swaps, renumbering, products and text tables, checked against dense
+// Sparse swaps, renumbering and text tables, checked against dense
 // computations done directly on the entries.
 #include "reduction/sparse_utils.h"
 
@@ -29,8 +29,6 @@ std::string read_file(const std::string& path) {
 }
 
 std::string temp_path(const std::string& name) { return testing::TempDir() + "qurel_sparse_utils_" + name; }
-
-double max_abs(const itpp::mat& a) { return a.size() == 0 ? 0.0 : itpp::max(itpp::max(itpp::abs(a))); }
 
 // A 5 x 5 pattern with empty positions opposite stored ones, so that swaps move
 // elements into holes, holes into elements, and elements onto elements.
@@ -174,52 +172,6 @@ TEST(RenumberSparse, PicksRenumbersAndDropsAsTheDenseIndexingDoes) {
 
   itpp::Sparse_Mat<double> L = leading_block(truth::to_sparse(A), 4, 3);
   EXPECT_EQ(truth::to_dense(L), A.get(0, 3, 0, 2));
-}
-
-TEST(DenseTimesSparse, MatchesTheDenseProducts) {
-  truth::DenseCircuit k = truth::random_rc(30, 3, 9);
-  itpp::mat A = k.G + 2.0 * k.C;
-  A(4, 17) += 3.0;  // not symmetric
-  const itpp::Sparse_Mat<double> S = truth::to_sparse(A);
-  itpp::RNG_reset(9);
-  const itpp::mat W = itpp::randn(30, 5);
-  const itpp::mat Wt = W.transpose();
-  EXPECT_LT(max_abs(dense_times_sparse(Wt, S) - Wt * A), 1e-12 * max_abs(Wt * A));
-  const itpp::mat projected = W.transpose() * A * W;
-  EXPECT_LT(max_abs(project_transposed(Wt, S) - projected), 1e-12 * max_abs(projected));
-  // A X on a range of columns, into a matrix whose storage is reused.
-  itpp::mat out(30, 2);
-  for (int first : {0, 3}) {
-    sparse_times_columns(S, W, first, 2, out);
-    EXPECT_LT(max_abs(out - A * W.get_cols(first, first + 1)), 1e-12 * max_abs(A * W));
-  }
-  // A rectangular sparse factor (the port matrix).
-  EXPECT_LT(max_abs(dense_times_sparse(Wt, truth::to_sparse(k.B)) - Wt * k.B), 1e-14);
-}
-
-TEST(DenseTimesSparse, BlockDiagonalProjectionMatchesTheDenseOne) {
-  // 700 unknowns, so that the products run over several chunks of columns and
-  // the block boundary falls inside one: W = diag(W1 (520 x 6), W2 (180 x 4)).
-  const int n = 700, split_col = 520, split_row = 6, m = 10;
-  truth::DenseCircuit k = truth::random_rc(n, 1, 21);
-  itpp::mat A = k.G + k.C;
-  A(600, 3) = 1.5;  // couplings between the blocks in both directions, not symmetric
-  A(2, 690) = -0.5;
-  itpp::RNG_reset(21);
-  itpp::mat W = itpp::randn(n, m);
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c < m; ++c)
-      if ((r < split_col) != (c < split_row)) W(r, c) = 0.0;
-  const itpp::mat expected = W.transpose() * A * W;
-  const itpp::Sparse_Mat<double> S = truth::to_sparse(A);
-  const itpp::mat Wt = W.transpose();
-  EXPECT_LT(max_abs(project_block_diagonal(Wt, S, split_col, split_row) - expected), 1e-12 * max_abs(expected));
-  EXPECT_LT(max_abs(project_transposed(Wt, S) - expected), 1e-12 * max_abs(expected));
-  // The degenerate splits: one block only.
-  const itpp::mat full = itpp::randn(m, n);
-  const itpp::mat dense_full = full * A * full.transpose();
-  EXPECT_LT(max_abs(project_block_diagonal(full, S, n, m) - dense_full), 1e-12 * max_abs(dense_full));
-  EXPECT_LT(max_abs(project_block_diagonal(full, S, 0, 0) - dense_full), 1e-12 * max_abs(dense_full));
 }
 
 }  // namespace
