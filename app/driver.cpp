@@ -162,6 +162,17 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
                   std::to_string(opts.nsamp) + " sampling points of " + std::to_string(p) +
                       " ports make a sample block too large to hold; choose fewer with -n");
   }
+  // The same limit for the basis itself: order blocks of p columns in delay
+  // mode, order singular vectors and p zero-frequency columns with by_order.
+  const int64_t basis_columns = opts.mode == "delay" ? static_cast<int64_t>(opts.order) * p
+                                : by_order ? static_cast<int64_t>(opts.order) + p
+                                           : 0;
+  if (basis_columns > 0 && static_cast<int64_t>(n - nV) * basis_columns > INT_MAX) {
+    return refuse(netlist, output,
+                  "a basis of order " + std::to_string(opts.order) + " for " + std::to_string(p) +
+                      " ports over " + std::to_string(n - nV) +
+                      " unknowns is too large to hold; choose a smaller order with -q");
+  }
   if ((by_order || adaptive) && !(opts.fmin > 0.0 && opts.fmax > 0.0)) {
     std::ostringstream range;
     range << "the frequency range [" << opts.fmin << ", " << opts.fmax << "] should lie above 0";

@@ -355,6 +355,27 @@ TEST_F(Reduce, UnknownMethodWritesNothingOfTheCircuit) {
   EXPECT_EQ(mask_run_dependent(read_file(path("rc_tree_r.sp"))), fixture_text("header.txt"));
 }
 
+// A basis of n x (order p) entries beyond what one dense matrix can count
+// (2^31 - 1) is refused before any work, with a message that says what to do.
+TEST_F(Reduce, BasisTooLargeToHoldIsRefusedWithAdvice) {
+  std::string text = "I1 n0 0 0\n";
+  const int nodes = 70000;
+  for (int i = 0; i + 1 < nodes; ++i)
+    text += "R" + std::to_string(i) + " n" + std::to_string(i) + " n" + std::to_string(i + 1) +
+            " 1\nC" + std::to_string(i) + " n" + std::to_string(i + 1) + " 0 1e-12\n";
+  text += "Rg n" + std::to_string(nodes - 1) + " 0 1\n";
+  write_file(path("big.sp"), text);
+  const ToolRun run = run_tool(dir_, "-i big.sp -q 34000");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_NE(run.out.find("** Error: big.sp is not reduced: a basis of order 34000 for 1 ports "
+                         "over 70000 unknowns is too large to hold; choose a smaller order with "
+                         "-q\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(read_file(path("big_r.sp")).find("* big.sp is not reduced\nI1 n0 0 0\n"),
+            std::string::npos);
+}
+
 TEST_F(Reduce, EmptySingleNetlistHasNoPortAndIsCopied) {
   write_file(path("empty.sp"), "");
   const ToolRun run = run_tool(dir_, "-i empty.sp");
