@@ -4,14 +4,19 @@
 #include "reduction/complex_projection.h"
 #include "reduction/complex_sampling.h"
 #include "reduction/sampling_error.h"
+#include "reduction/sparse_lu.h"
 
-
+#include <climits>
 #include <cmath>
 #include <iostream>
 
 namespace {
 
 const double kTwoPi = 6.283185307179586;
+
+// The sparse solver's out-of-memory status, returned when not even the first
+// samples fit in a dense matrix.
+const int64_t kSamplesDoNotFit = -1;
 
 // points_per_decade points per decade from fmin: K + 1 points up to the first
 // at or above fmax; none when fmax is far enough below fmin.
@@ -30,10 +35,12 @@ itpp::vec check_grid(double fmin, double fmax, int points_per_decade) {
 
 }  // namespace
 
-int64_t adaptive_sampling(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
-                          const itpp::Sparse_Mat<double>& B, int max_iterations, int max_new_points,
-                          int grid_mode, int points_per_decade, itpp::cmat& X, int& total, double fmin,
-                          double fmax, double err) {
+int64_t adaptive_sampling_within(const itpp::Sparse_Mat<double>& G,
+                                 const itpp::Sparse_Mat<double>& C,
+                                 const itpp::Sparse_Mat<double>& B, int max_iterations,
+                                 int max_new_points, int grid_mode, int points_per_decade,
+                                 itpp::cmat& X, int& total, double fmin, double fmax, double err,
+                                 int64_t max_sample_entries) {
   const int n = B.rows();
   const int p = B.cols();
   if (n < 1 || p < 1) return kLuNoRows;
@@ -53,6 +60,16 @@ int64_t adaptive_sampling(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_
   merge_patterns(G, C, B, pattern);
 
   for (int t = 0; t < max_iterations; ++t) {
+    // X, its orthonormal factor Q and the singular vectors made from X have
+    // n x X.cols() entries, which a dense matrix counts in an int.
+    const int64_t columns = static_cast<int64_t>(X.cols()) + 2 * static_cast<int64_t>(p) * w.size();
+    if (columns * n > max_sample_entries) {
+      std::cout << "** Warning: the sample matrix reached its size limit (" << columns
+                << " columns of " << n << " rows); the basis is built from the " << total
+                << " frequencies sampled so far" << std::endl;
+      if (X.cols() == 0) return kSamplesDoNotFit;
+      break;
+    }
     const int64_t status = sample_complex_points(pattern, B, X, w);
     if (status != kLuOk) return status;
     total += w.size();
@@ -66,19 +83,31 @@ int64_t adaptive_sampling(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_
     itpp::cmat Q, R;
     (void) thin_qr_complex(X, Q, R);
     R.set_size(0, 0);
+    // The projection and the check read G and C by rows. That copy of the
+    // pattern is made afresh in each iteration, a small cost beside the
+    // factorisations, so that it never adds to their peak memory.
+    const RowPattern rows = pattern_rows(pattern.compressed);
     itpp::cmat Gr, Cr, Br;
-    project_complex_basis(G, C, B, Gr, Cr, Br, Q, Q.cols());
+    project_on_rows(rows, B, Q, Q.cols(), Gr, Cr, Br);
+    const itpp::vec e = basis_residuals(rows, B, Q, Gr, Cr, Br, grid);
 
     int converged = 0;
     itpp::vec new_points;
-    check_sampling_error(err, G, C, B, Gr, Cr, Br, Q, grid, max_new_points, grid_mode, new_points,
-                         converged);
+    select_sampling_points(err, e, grid, max_new_points, grid_mode, new_points, converged);
     if (converged == 1) break;
 
     std::cout << "** the sample points are: " << new_points << std::endl;
     w = kTwoPi * new_points;
   }
   return kLuOk;
+}
+
+int64_t adaptive_sampling(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
+                          const itpp::Sparse_Mat<double>& B, int max_iterations, int max_new_points,
+                          int grid_mode, int points_per_decade, itpp::cmat& X, int& total, double fmin,
+                          double fmax, double err) {
+  return adaptive_sampling_within(G, C, B, max_iterations, max_new_points, grid_mode,
+                                  points_per_decade, X, total, fmin, fmax, err, INT_MAX);
 }
 
 int64_t adaptive_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
@@ -96,7 +125,7 @@ int64_t adaptive_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat
   std::cout << "** adaptive sampling finished!" << std::endl;
   std::cout << "** processing ..." << std::endl;
 
-  if (X.cols() == 0) return kLuOk;  // not reached: a successful loop samples twice at least
+  if (X.cols() == 0) return kSamplesDoNotFit;  // not reached: a successful loop samples at least once
   itpp::cmat U;
   itpp::vec s;
   (void) left_svd_complex(X, U, s);

@@ -18,8 +18,14 @@
 // the rows ("** error: the matrix size is wrong!"; the samples of that
 // iteration stay in X). X (empty or n rows) gains 2 p columns per frequency
 // (solution and conjugate) and total counts the frequencies sampled.
+// Sampling also ends, before the frequencies of an iteration are sampled,
+// when they would take X beyond INT_MAX entries (n x columns), the most that
+// a dense matrix counts: "** Warning: the sample matrix reached its size
+// limit (...); the basis is built from the <total> frequencies sampled so
+// far".
 // G, C are n x n, B n x p, read only; the union pattern of G and C is built
-// once, so each sampling call makes one symbolic analysis.
+// once, so each sampling call makes one symbolic analysis, and its rows serve
+// the projection and the check.
 // Preconditions (the driver's): p >= 1, fmin > 0, fmax > 0,
 // points_per_decade >= 1, max_iterations >= 1; when they fail nothing is
 // sampled or printed and a non-zero status is returned
@@ -28,11 +34,22 @@
 // Returns the sparse solver's status: 0 on success; otherwise sampling stopped
 // at a frequency whose matrix could not be factorised or gave a non-finite
 // solution (kLuInvalidMatrix); X then holds the samples taken
-// before that frequency's call.
+// before that frequency's call. When not even the first frequencies fit in X,
+// the warning above is printed and UMFPACK's out-of-memory status (-1) is
+// returned with X empty.
 int64_t adaptive_sampling(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
                           const itpp::Sparse_Mat<double>& B, int max_iterations, int max_new_points,
                           int grid_mode, int points_per_decade, itpp::cmat& X, int& total, double fmin,
                           double fmax, double err);
+
+// adaptive_sampling with the size limit of X (its entries, n x columns) as a
+// parameter instead of INT_MAX.
+int64_t adaptive_sampling_within(const itpp::Sparse_Mat<double>& G,
+                                 const itpp::Sparse_Mat<double>& C,
+                                 const itpp::Sparse_Mat<double>& B, int max_iterations,
+                                 int max_new_points, int grid_mode, int points_per_decade,
+                                 itpp::cmat& X, int& total, double fmin, double fmax, double err,
+                                 int64_t max_sample_entries);
 
 // Runs the sampling loop (at most 100 iterations) and turns all samples into
 // the basis: thin SVD, the leading k singular vectors where k is the first

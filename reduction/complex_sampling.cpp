@@ -1,5 +1,6 @@
 #include "reduction/complex_sampling.h"
 
+#include "reduction/port_solves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,21 +8,6 @@
 #include <vector>
 
 namespace {
-
-// The stored (row, value) pairs of column c in storage order. get_col copies
-// the column, so the const matrix stays untouched; nnz() first drops stored
-// zeros, as the nonzero listing does.
-void stored_column(const itpp::Sparse_Mat<double>& A, int c, std::vector<std::pair<int, double>>& out) {
-  out.clear();
-  itpp::Sparse_Vec<double> col = A.get_col(c);
-  const int used = col.nnz();
-  for (int p = 0; p < used; ++p) {
-    int r;
-    double v;
-    col.get_nz(p, r, v);
-    out.emplace_back(r, v);
-  }
-}
 
 // Indices into `entries`, ordered by row and, among equal rows, by position,
 // so that a binary search finds the first stored occurrence of a row. (The
@@ -42,23 +28,6 @@ int find_row(const std::vector<std::pair<int, double>>& entries, const std::vect
   return *it;
 }
 
-// Column j of B as n dense values.
-void dense_column(const itpp::Sparse_Mat<double>& B, int j, std::vector<double>& b) {
-  std::fill(b.begin(), b.end(), 0.0);
-  itpp::Sparse_Vec<double> col = B.get_col(j);
-  const int used = col.nnz();
-  for (int k = 0; k < used; ++k) {
-    int r;
-    double v;
-    col.get_nz(k, r, v);
-    b[r] = v;
-  }
-}
-
-bool all_finite(const std::vector<double>& v) {
-  return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
-}
-
 }  // namespace
 
 void merge_patterns(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
@@ -68,7 +37,6 @@ void merge_patterns(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<do
   std::vector<int> rows, cols;
   std::vector<std::pair<int, double>> gcol, ccol;
   std::vector<int> g_order, c_order;
-  std::vector<char> c_taken;
 
   // Compressed form, built alongside: each column's entries sorted by row.
   ShiftedPencil compressed;
@@ -149,6 +117,9 @@ int64_t sample_complex_points(const UnionPattern& pattern, const itpp::Sparse_Ma
   };
   ShiftedPencil pencil = pattern.compressed;
   ComplexLu lu;
+  // The samples only need to span the response; a refined complex solve
+  // costs about four plain ones.
+  lu.set_iterative_refinement(false);
   std::vector<double> b(n), xr(n), xi(n);
   for (int k = 0; k < points; ++k) {
     set_imaginary_shift(pencil, w(k));
@@ -162,7 +133,8 @@ int64_t sample_complex_points(const UnionPattern& pattern, const itpp::Sparse_Ma
       status = lu.solve(pencil.matrix, b.data(), nullptr, xr.data(), xi.data());
       if (!lu_ok(status)) return fail(status);
       // Overflow in a nearly singular factorisation passes UMFPACK's own checks.
-      if (!all_finite(xr) || !all_finite(xi)) return fail(kLuInvalidMatrix);
+      if (!all_finite(xr.data(), xr.size()) || !all_finite(xi.data(), xi.size()))
+        return fail(kLuInvalidMatrix);
       const int col = old_cols + 2 * (k * p + j);
       std::complex<double>* x = X._data() + static_cast<size_t>(col) * n;
       std::complex<double>* xc = x + n;

@@ -46,7 +46,8 @@ void merge_patterns(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<do
 // of n x n matrices (otherwise kLuInvalidMatrix, and
 // kLuNoRows for an empty B). An empty w leaves X alone and
 // calls no solver. The symbolic analysis of the first frequency serves all of
-// them; one numeric factorisation per frequency serves all ports.
+// them; one numeric factorisation per frequency serves all ports, whose solves
+// run without iterative refinement.
 // Returns the sparse solver's status: 0 on success. On a failed analysis,
 // factorisation or solve (a singular G + j w C), or a solution that is not
 // finite (reported as kLuInvalidMatrix), X is left as it was on

@@ -1,6 +1,7 @@
 #include "reduction/pmtbr.h"
 
 #include "linalg/dense_factorizations.h"
+#include "reduction/port_solves.h"
 #include "reduction/real_sampling.h"
 #include "reduction/sparse_lu.h"
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,41 +23,6 @@ const double kNodeTolerance = 2.22e-16;
 // Each pass divides a node's error by about n + 1, so a handful of passes
 // reach the bound; the cap only stops an iterate that rounding keeps moving.
 const int kMaxNewtonPasses = 100;
-
-// G^-1 B written into columns first .. first + p - 1 of V (N rows).
-bool dc_columns(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& B, itpp::mat& V,
-                int first) {
-  const int n = B.rows();
-  const CscMatrix A = csc_from_sparse(G);
-  RealLu lu;
-  int64_t status = lu.analyze(A);
-  if (lu_ok(status)) status = lu.factorize(A);
-  lu.release_symbolic();
-  std::vector<double> b(static_cast<size_t>(n));
-  for (int j = 0; j < B.cols() && lu_ok(status); ++j) {
-    std::fill(b.begin(), b.end(), 0.0);
-    itpp::Sparse_Vec<double> col = B.get_col(j);
-    const int used = col.nnz();
-    for (int k = 0; k < used; ++k) {
-      int r;
-      double v;
-      col.get_nz(k, r, v);
-      b[r] = v;
-    }
-    double* x = V._data() + static_cast<size_t>(first + j) * n;
-    status = lu.solve(A, b.data(), x);
-    if (lu_ok(status) && !std::all_of(x, x + n, [](double v) { return std::isfinite(v); })) {
-      std::cout << "** Error: the DC solution G^-1 B is not finite" << std::endl;
-      return false;
-    }
-  }
-  if (!lu_ok(status)) {
-    std::cout << "** Error: G cannot be factorised for the DC point: " << lu_status_text(status)
-              << std::endl;
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -153,7 +120,26 @@ bool pmtbr_gauss(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<doubl
 
   std::cout << "** performing sampling ... " << std::endl;
   itpp::mat Z;
-  if (!sample_real_points(G, C, B, Z, x)) return false;
+  // The DC responses G^-1 B are solved first, on the nodes' pencil at shift
+  // 0 with the first node's analysis, so that G's factors never coexist with
+  // the samples; a failure is reported where the DC point is added.
+  itpp::mat dc(N, p);
+  int64_t dc_factor_status = kLuOk, dc_status = kLuOk;
+  {
+    ShiftedPencil pencil = shifted_pencil(G, C);
+    RealLu lu;
+    lu.set_iterative_refinement(false);
+    set_real_shift(pencil, x(0));
+    dc_factor_status = lu.analyze(pencil.matrix);
+    if (lu_ok(dc_factor_status)) {
+      set_real_shift(pencil, 0.0);
+      dc_factor_status = lu.factorize(pencil.matrix);
+    }
+    dc_status = dc_factor_status;
+    if (lu_ok(dc_status))
+      dc_status = solve_ports(lu, pencil.matrix, B, p, dc._data(), static_cast<size_t>(N));
+    if (!sample_points_on_pencil(pencil, lu, B, Z, x)) return false;
+  }
   for (int k = 0; k < n; ++k) {
     double* z = Z._data() + static_cast<size_t>(k) * p * N;
     std::for_each(z, z + static_cast<size_t>(p) * N, [&](double& v) { v *= root_w(k); });
@@ -174,7 +160,21 @@ bool pmtbr_gauss(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<doubl
   }
 
   std::cout << "** adding DC point to the samplings\n";
-  if (!dc_columns(G, B, basis, q)) return false;
+  if (!lu_ok(dc_factor_status)) {
+    std::cout << "** Error: G cannot be factorised for the DC point: "
+              << lu_status_text(dc_factor_status) << std::endl;
+    return false;
+  }
+  if (!lu_ok(dc_status)) {
+    std::cout << "** Error: the DC solution G^-1 B is "
+              << (dc_status == kLuInvalidMatrix ? std::string("not finite")
+                                                : "not computed: " + lu_status_text(dc_status))
+              << std::endl;
+    return false;
+  }
+  std::copy(dc._data(), dc._data() + static_cast<size_t>(p) * N,
+            basis._data() + static_cast<size_t>(q) * N);
+  dc.set_size(0, 0);
 
   itpp::mat Q, R;
   if (!thin_qr(basis, Q, R)) {

@@ -12,6 +12,8 @@
 // matrix unchanged. No non-finite number ever reaches an output on success.
 #pragma once
 
+#include "reduction/sparse_lu.h"
+
 #include <itpp/base/mat.h>
 #include <itpp/base/smat.h>
 #include <itpp/base/vec.h>
@@ -25,13 +27,26 @@ bool circuit_shapes_ok(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat
 // port j inner: the solution for (k, j) becomes column c0 + k p + j, c0 being
 // the number of columns X held. G and C are n x n and B n x p, n and p >= 1;
 // X is empty or has n rows. One symbolic analysis of the union pattern of G
-// and C serves every shift; each shift is factorised once for its p solves.
+// and C serves every shift; each shift is factorised once for its p solves,
+// which run without iterative refinement (the samples serve a basis: their
+// span counts, and a refined solve costs about four plain ones).
 // An empty s leaves X unchanged and factorises nothing.
 // Fails (X unchanged) on inconsistent shapes, a shift that is not finite, a
-// shifted matrix that cannot be factorised (singular, out of memory) or a
-// solution that is not finite; the error line names the shift.
+// sample matrix beyond INT_MAX columns or entries, a shifted matrix that
+// cannot be factorised (singular, out of memory) or a solution that is not
+// finite; the error line names the shift.
 bool sample_real_points(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
                         const itpp::Sparse_Mat<double>& B, itpp::mat& X, const itpp::vec& s);
+
+// sample_real_points on the caller's pencil (shifted_pencil of G and C) and
+// factorisation. lu analyses the first shift unless it holds an analysis of
+// the pencil's pattern already (so a caller may factorise another shift of the
+// same pencil first, G itself at shift 0, without an analysis of its own); the
+// analysis is released after the last shift's factorisation, the last
+// factors stay in lu. pencil.matrix's values are overwritten. Fails as
+// sample_real_points does.
+bool sample_points_on_pencil(ShiftedPencil& pencil, RealLu& lu, const itpp::Sparse_Mat<double>& B,
+                             itpp::mat& X, const itpp::vec& s);
 
 // Gr = W^T G W, Cr = W^T C W (q x q) and Br = W^T B (q x p), W being columns
 // 0 .. q-1 of V; the trailing columns of V are not read. Every entry is

@@ -1,52 +1,16 @@
 #include "reduction/sampling_basis.h"
 
 #include "linalg/dense_factorizations.h"
+#include "reduction/port_solves.h"
 #include "reduction/sparse_lu.h"
-
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <vector>
 
 namespace {
 
 const double kPi = 3.141592653589793;
-
-// Column j of B as N dense values.
-void dense_column(const itpp::Sparse_Mat<double>& B, int j, std::vector<double>& b) {
-  std::fill(b.begin(), b.end(), 0.0);
-  itpp::Sparse_Vec<double> col = B.get_col(j);
-  const int used = col.nnz();
-  for (int k = 0; k < used; ++k) {
-    int r;
-    double v;
-    col.get_nz(k, r, v);
-    b[r] = v;
-  }
-}
-
-bool all_finite(const double* x, int n) {
-  return std::all_of(x, x + n, [](double v) { return std::isfinite(v); });
-}
-
-// Solves A x = b_j for the first `ports` columns of B with the factors in lu
-// and writes the solutions to columns first .. first + ports - 1 of Z. A solution that is not
-// finite (overflow in a nearly singular factorisation passes UMFPACK's checks)
-// counts as an invalid matrix.
-int64_t solve_ports(const RealLu& lu, const CscMatrix& A, const itpp::Sparse_Mat<double>& B,
-                    int ports, itpp::mat& Z, int first) {
-  const int N = B.rows();
-  std::vector<double> b(N);
-  for (int j = 0; j < ports; ++j) {
-    dense_column(B, j, b);
-    double* x = Z._data() + static_cast<size_t>(first + j) * N;
-    const int64_t status = lu.solve(A, b.data(), x);
-    if (!lu_ok(status)) return status;
-    if (!all_finite(x, N)) return kLuInvalidMatrix;
-  }
-  return kLuOk;
-}
 
 }  // namespace
 
@@ -68,26 +32,19 @@ int64_t sample_real_shifts(const itpp::Sparse_Mat<double>& G, const itpp::Sparse
                            const itpp::Sparse_Mat<double>& B, const itpp::vec& shifts, itpp::mat& Z) {
   const int N = B.rows();
   const int p = B.cols();
-  const int count = shifts.size();
   Z.set_size(0, 0);
-  if (N < 1 || p < 1 || count < 1) return kLuOk;
+  if (N < 1 || p < 1 || shifts.size() < 1) return kLuOk;
   if (G.rows() != N || G.cols() != N || C.rows() != N || C.cols() != N)
     return kLuInvalidMatrix;
-  Z.set_size(N, count * p);
   ShiftedPencil pencil = shifted_pencil(G, C);
   RealLu lu;
-  for (int i = 0; i < count; ++i) {
-    set_real_shift(pencil, shifts(i));
-    int64_t status = (i == 0) ? lu.analyze(pencil.matrix) : kLuOk;
-    if (lu_ok(status)) status = lu.factorize(pencil.matrix);
-    if (lu_ok(status) && i == count - 1) lu.release_symbolic();
-    if (lu_ok(status)) status = solve_ports(lu, pencil.matrix, B, p, Z, i * p);
-    if (!lu_ok(status)) {
-      Z.set_size(0, 0);
-      return status;
-    }
-  }
-  return kLuOk;
+  lu.set_iterative_refinement(false);
+  Z.set_size(N, shifts.size() * p);
+  int failed_shift;
+  const int64_t status = solve_shifts(pencil, lu, B, shifts, Z._data(), static_cast<size_t>(N),
+                                      failed_shift);
+  if (!lu_ok(status)) Z.set_size(0, 0);
+  return status;
 }
 
 int64_t sampling_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
@@ -106,9 +63,35 @@ int64_t sampling_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat
     return kLuArgumentMissing;
 
   std::cout << "** performing sampling ..." << std::endl;
+  // The zero-frequency columns G^-1 B, which make the model exact at DC.
+  itpp::mat dc(N, p);
+  int64_t dc_status = kLuOk;
   itpp::mat Z;
-  const int64_t sample_status = sample_real_shifts(G, C, B, sampling_shifts(nsamp, fmin, fmax), Z);
-  if (!lu_ok(sample_status)) return sample_status;
+  {
+    // One pencil and one analysis, that of the first shift, serve the shifts
+    // and G itself (shift 0, explicit zeros where only C stores an entry). G
+    // goes first, before the sample matrix exists, so that its factors and
+    // the samples are never held together; its failure is reported where the
+    // zero-frequency columns are added. The solves go without iterative
+    // refinement: the basis needs the span of the samples, and a refined
+    // solve costs about four plain ones.
+    const itpp::vec shifts = sampling_shifts(nsamp, fmin, fmax);
+    ShiftedPencil pencil = shifted_pencil(G, C);
+    RealLu lu;
+    lu.set_iterative_refinement(false);
+    set_real_shift(pencil, shifts(0));
+    const int64_t analysis = lu.analyze(pencil.matrix);
+    if (!lu_ok(analysis)) return analysis;
+    set_real_shift(pencil, 0.0);
+    dc_status = lu.factorize(pencil.matrix);
+    if (lu_ok(dc_status))
+      dc_status = solve_ports(lu, pencil.matrix, B, p, dc._data(), static_cast<size_t>(N));
+    Z.set_size(N, nsamp * p);
+    int failed_shift;
+    const int64_t status = solve_shifts(pencil, lu, B, shifts, Z._data(), static_cast<size_t>(N),
+                                        failed_shift);
+    if (!lu_ok(status)) return status;
+  }
 
   std::cout << "** processing ..." << std::endl;
   itpp::mat U;
@@ -119,25 +102,17 @@ int64_t sampling_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat
   // Leading singular vectors kept: order, or all of them when U has fewer
   // (the driver's raise of nsamp can leave nsamp p below order), and never so
   // many that W would have more columns than rows (the thin QR needs N >= its
-  // columns); the zero-frequency columns, which make the model exact at DC,
-  // are kept in preference.
+  // columns); the zero-frequency columns are kept in preference.
   const int kept = std::max(0, std::min({order, U.cols(), N - p}));
-  const int dc_cols = std::min(p, N - kept);
+  const int dc_cols = std::min(p, N - kept);  // p whenever N >= kept + p, that is unless p > N
 
   std::cout << "** optimizing ..." << std::endl;
+  if (!lu_ok(dc_status)) return dc_status;
   itpp::mat W(N, kept + dc_cols);
   if (kept > 0) W.set_cols(0, U.get_cols(0, kept - 1));
   U.set_size(0, 0);
-  {
-    const CscMatrix A = csc_from_sparse(G);
-    RealLu lu;
-    int64_t status = lu.factorize(A);
-    if (!lu_ok(status)) return status;
-    lu.release_symbolic();
-    // dc_cols is p whenever N >= kept + p, that is unless p > N.
-    status = solve_ports(lu, A, B, dc_cols, W, kept);
-    if (!lu_ok(status)) return status;
-  }
+  W.set_cols(kept, dc.get_cols(0, dc_cols - 1));
+  dc.set_size(0, 0);
 
   itpp::mat Qw, R;
   (void) thin_qr(W, Qw, R);

@@ -17,7 +17,8 @@ itpp::vec sampling_shifts(int nsamp, double fmin, double fmax);
 // in column i p + j. G + s_i C is assembled on the union pattern of G and C,
 // explicit zeros included, so one symbolic analysis serves every shift (an
 // entry that cancels at one shift leaves the pattern intact); one numeric
-// factorisation per shift serves all ports. Reads G, C (N x N) and B (N x p);
+// factorisation per shift serves all ports, whose solves run without
+// iterative refinement. Reads G, C (N x N) and B (N x p);
 // Z is replaced. Returns the sparse solver's status: 0 on success; otherwise
 // (a singular shifted matrix, or a non-finite solution reported as
 // kLuInvalidMatrix) Z is left empty.
@@ -31,7 +32,12 @@ int64_t sample_real_shifts(const itpp::Sparse_Mat<double>& G, const itpp::Sparse
 // i p + j. Keeps the order leading left singular vectors of the samples (all of
 // them when there are fewer, and at most N - p so that W fits its thin QR),
 // adds the p columns of G^-1 B and orthonormalises, cut at the first exactly
-// zero pivot. G, C are N x N, B N x p (read only); V (N x at most order + p) is
+// zero pivot. G is factorised on the same pattern at shift 0 with the first
+// shift's analysis, before the shifts, so that its factors never coexist with
+// the samples, nor any factors with the SVD; no solve uses iterative
+// refinement, as the basis only needs the span of its columns. A failure of
+// G is returned after "** optimizing ...", where its columns are added.
+// G, C are N x N, B N x p (read only); V (N x at most order + p) is
 // replaced. Prints "** performing sampling ...", "** processing ...",
 // "** optimizing ...".
 // Preconditions (the driver's): p >= 1, nsamp >= 1, order >= 1, fmin > 0,

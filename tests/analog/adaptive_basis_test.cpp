@@ -178,6 +178,46 @@ TEST(AdaptiveBasis, MoreSamplesThanRowsEndSamplingWithABasisOfThemAll) {
   EXPECT_LT(worst_response_error(k, run.V, 1e5, 1e10, 2), 1e-6);
 }
 
+// The sample matrix is a dense IT++ matrix whose entry count is an int:
+// sampling stops before an iteration whose frequencies would take it past
+// the limit (INT_MAX in the tool; small here, with n = 201 and p = 2, so that
+// the two end frequencies fill 201 x 8 entries).
+TEST(AdaptiveSampling, StopsBeforeTheSamplesPassTheSizeLimit) {
+  const truth::DenseCircuit k = interconnect();
+  const std::regex warning(
+      R"(\*\* Warning: the sample matrix reached its size limit \(([0-9]+) columns of 201 rows\); )"
+      R"(the basis is built from the ([0-9]+) frequencies sampled so far)");
+  struct Case {
+    const char* name;
+    int64_t limit;
+    int64_t status;
+    int total;  // frequencies sampled: the columns of X are 2 p of them each
+  };
+  const Case cases[] = {
+      {"the end frequencies fit exactly, the next iteration's do not", 201 * 8, 0, 2},
+      {"not even the end frequencies fit", 201 * 8 - 1, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    itpp::cmat X;
+    int total = 0;
+    testing::internal::CaptureStdout();
+    const int64_t status = adaptive_sampling_within(
+        truth::to_sparse(k.G), truth::to_sparse(k.C), truth::to_sparse(k.B), 100, 10, 2, 50, X,
+        total, 1e5, 1e10, 1e-3, c.limit);
+    const std::vector<std::string> lines = lines_of(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(total, c.total);
+    EXPECT_EQ(X.cols(), 4 * c.total);
+    ASSERT_EQ(lines.size(), c.total > 0 ? 2u : 1u);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines.back(), m, warning)) << lines.back();
+    // The columns that did not fit, and the frequencies that did.
+    EXPECT_GT(std::stoll(m[1]) * 201, c.limit);
+    EXPECT_EQ(std::stoi(m[2]), c.total);
+  }
+}
+
 TEST(AdaptiveBasis, FailuresLeaveAnEmptyBasisAndPrintNothing) {
   const itpp::mat G_empty_node("1 -1 0; -1 2 0; 0 0 0");
   const itpp::mat C_empty_node("1 0 0; 0 1 0; 0 0 0");

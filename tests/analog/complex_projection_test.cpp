@@ -31,8 +31,10 @@ TEST(ProjectComplexBasis, EqualsTheConjugateTransposeProductsForNonSymmetricMatr
   const itpp::mat G = sparse_random(n, n) + 4.0 * itpp::eye(n);
   const itpp::mat C = sparse_random(n, n);
   const itpp::mat B = sparse_random(n, p);
-  const itpp::cmat V = itpp::to_cmat(itpp::randn(n, 4), itpp::randn(n, 4));
-  for (int q : {4, 2, 1}) {  // the whole basis, and leading parts of it
+  const itpp::cmat V = itpp::to_cmat(itpp::randn(n, 6), itpp::randn(n, 6));
+  // The whole basis and leading parts of it; the basis is lifted through G
+  // and C four columns at a time, so 6 and 5 leave a partial group.
+  for (int q : {6, 5, 4, 2, 1}) {
     SCOPED_TRACE(q);
     itpp::cmat Gr, Cr, Br;
     project_complex_basis(truth::to_sparse(G), truth::to_sparse(C), truth::to_sparse(B), Gr, Cr, Br,

@@ -4,6 +4,7 @@
 #include "reduction/sparse_products.h"
 
 #include "circuit_truth.h"
+#include "rlc_ladder.h"
 
 #include <gtest/gtest.h>
 #include <itpp/base/algebra/ls_solve.h>
@@ -29,6 +30,16 @@ itpp::cmat reduced_response(const truth::DenseCircuit& k, const itpp::mat& V, do
   const itpp::mat Cr = project_sparse(V, truth::to_sparse(k.C));
   const itpp::mat Br = V.transpose() * k.B;
   return truth::port_response(Gr, Cr, Br, s);
+}
+
+// The largest relative deviation of the model on V from the full circuit at
+// the real shifts s.
+double worst_error_at(const truth::DenseCircuit& k, const itpp::mat& V, const itpp::vec& s) {
+  double worst = 0.0;
+  for (int i = 0; i < s.size(); ++i)
+    worst = std::max(worst, truth::relative_difference(reduced_response(k, V, s(i)),
+                                                       truth::port_response(k.G, k.C, k.B, s(i))));
+  return worst;
 }
 
 std::string captured_run(const truth::DenseCircuit& k, itpp::mat& V, int order, int nsamp,
@@ -113,15 +124,8 @@ TEST(SamplingBasis, OrthonormalExactAtDcAndAtEverySampledShift) {
   EXPECT_EQ(V.cols(), 10);
   EXPECT_LT(orthonormality_defect(V), 1e-12);
 
-  const itpp::vec shifts = sampling_shifts(4, fmin, fmax);
-  EXPECT_LT(truth::relative_difference(reduced_response(k, V, 0.0),
-                                       truth::port_response(k.G, k.C, k.B, 0.0)),
-            1e-11);
-  for (int i = 0; i < shifts.size(); ++i)
-    EXPECT_LT(truth::relative_difference(reduced_response(k, V, shifts(i)),
-                                         truth::port_response(k.G, k.C, k.B, shifts(i))),
-              1e-10)
-        << "shift " << shifts(i);
+  EXPECT_LT(worst_error_at(k, V, itpp::vec("0")), 1e-11);
+  EXPECT_LT(worst_error_at(k, V, sampling_shifts(4, fmin, fmax)), 1e-10);
 }
 
 TEST(SamplingBasis, CompressedBasisStaysExactAtDc) {
@@ -134,9 +138,34 @@ TEST(SamplingBasis, CompressedBasisStaysExactAtDc) {
   ASSERT_EQ(status, 0);
   EXPECT_EQ(V.cols(), 3);
   EXPECT_LT(orthonormality_defect(V), 1e-12);
-  EXPECT_LT(truth::relative_difference(reduced_response(k, V, 0.0),
-                                       truth::port_response(k.G, k.C, k.B, 0.0)),
-            1e-11);
+  EXPECT_LT(worst_error_at(k, V, itpp::vec("0")), 1e-11);
+}
+
+// G is factorised on the union pattern of G and C with the analysis of the
+// first shift. In an RLC circuit that analysis saw L s on the inductor
+// currents' diagonal, where G alone has nothing, and C-only couplings that
+// are explicit zeros of G: the zero-frequency columns must still make the
+// model exact at DC, whether it keeps all samples or compresses them.
+TEST(SamplingBasis, RlcModelExactAtDcWithGFactorisedOnTheShiftsAnalysis) {
+  const truth::DenseCircuit k = rlc_ladder(8, 50.0, 1e-6, 1e-3, 5e-7);
+  const double fmin = 10.0, fmax = 1e4;
+  struct Case {
+    int order;
+    bool exact_at_shifts;
+  };
+  for (const Case c : {Case{8, true}, Case{1, false}}) {
+    SCOPED_TRACE(c.order);
+    itpp::mat V;
+    int64_t status;
+    (void) captured_run(k, V, c.order, 4, fmax, fmin, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(V.cols(), c.order + 2);
+    EXPECT_LT(orthonormality_defect(V), 1e-12);
+    EXPECT_LT(worst_error_at(k, V, itpp::vec("0")), 1e-11);
+    if (c.exact_at_shifts) {
+      EXPECT_LT(worst_error_at(k, V, sampling_shifts(4, fmin, fmax)), 1e-10);
+    }
+  }
 }
 
 TEST(SamplingBasis, EmptyPortColumnCutsTheBasisAtItsDcColumn) {
@@ -177,9 +206,7 @@ TEST(SamplingBasis, OrderBeyondTheSingularVectorsTakesThemAll) {
     ASSERT_EQ(status, 0);
     EXPECT_EQ(V.cols(), c.columns);
     EXPECT_LT(orthonormality_defect(V), 1e-12);
-    EXPECT_LT(truth::relative_difference(reduced_response(k, V, 0.0),
-                                         truth::port_response(k.G, k.C, k.B, 0.0)),
-              1e-11);
+    EXPECT_LT(worst_error_at(k, V, itpp::vec("0")), 1e-11);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "reduction/pmtbr.h"
 
 #include "tbr_test_helpers.h"
+#include "../analog/rlc_ladder.h"
 
 #include <itpp/base/algebra/inv.h>
 #include <itpp/base/algebra/svd.h>
@@ -77,6 +78,18 @@ TEST(PmtbrGauss, BasisSpansDominantWeightedSamplesAndDcResponses) {
   EXPECT_LT(tbr_test::orthonormality_error(r.V), 1e-13);
   EXPECT_LT(tbr_test::outside_span(r.V, itpp::inv(k.G) * k.B), 1e-10);
   EXPECT_LT(tbr_test::outside_span(r.V, U.get_cols(0, q - 1)), 1e-8);
+}
+
+// The DC responses come from G factorised on the nodes' pencil with the first
+// node's analysis, which saw L x_0 on the inductor currents' diagonal where G
+// has nothing: they must still be G^-1 B.
+TEST(PmtbrGauss, RlcDcResponsesFromTheNodesAnalysisAreInTheBasis) {
+  const truth::DenseCircuit k = rlc_ladder(8, 50.0, 1e-6, 1e-3, 5e-7);
+  const PmtbrRun r = run_pmtbr(k, 2, 4, 1e4, 10.0);
+  ASSERT_TRUE(r.ok) << r.console;
+  ASSERT_EQ(r.V.cols(), 2 + 2);
+  EXPECT_LT(tbr_test::orthonormality_error(r.V), 1e-13);
+  EXPECT_LT(tbr_test::outside_span(r.V, itpp::inv(k.G) * k.B), 1e-10);
 }
 
 // A port whose B column is zero gives a zero DC column: the thin QR has an
