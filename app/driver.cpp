@@ -163,11 +163,19 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
                       " ports make a sample block too large to hold; choose fewer with -n");
   }
   // The same limit for the basis itself: order blocks of p columns in delay
-  // mode, order singular vectors and p zero-frequency columns with by_order.
+  // mode, order singular vectors and p zero-frequency columns with by_order,
+  // and the first samples of the adaptive method (two frequencies, each port
+  // with its conjugate).
   const int64_t basis_columns = opts.mode == "delay" ? static_cast<int64_t>(opts.order) * p
                                 : by_order ? static_cast<int64_t>(opts.order) + p
+                                : adaptive ? static_cast<int64_t>(4) * p
                                            : 0;
   if (basis_columns > 0 && static_cast<int64_t>(n - nV) * basis_columns > INT_MAX) {
+    if (adaptive) {
+      return refuse(netlist, output,
+                    "the first samples of " + std::to_string(p) + " ports over " +
+                        std::to_string(n - nV) + " unknowns are too large to hold");
+    }
     return refuse(netlist, output,
                   "a basis of order " + std::to_string(opts.order) + " for " + std::to_string(p) +
                       " ports over " + std::to_string(n - nV) +

@@ -376,6 +376,25 @@ TEST_F(Reduce, BasisTooLargeToHoldIsRefusedWithAdvice) {
             std::string::npos);
 }
 
+// The adaptive method's first samples (two frequencies, each port with its
+// conjugate: 4 p columns) are checked against the same limit.
+TEST_F(Reduce, AdaptiveSamplesTooLargeToHoldAreRefused) {
+  std::string text;
+  const int nodes = 110000, ports = 5000;
+  for (int j = 0; j < ports; ++j) text += "I" + std::to_string(j) + " n" + std::to_string(j * 20) + " 0 0\n";
+  for (int i = 0; i + 1 < nodes; ++i)
+    text += "R" + std::to_string(i) + " n" + std::to_string(i) + " n" + std::to_string(i + 1) +
+            " 1\nC" + std::to_string(i) + " n" + std::to_string(i + 1) + " 0 1e-12\n";
+  text += "Rg n0 0 1\n";
+  write_file(path("wide.sp"), text);
+  const ToolRun run = run_tool(dir_, "-i wide.sp -m analog --alg adaptive");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_NE(run.out.find("** Error: wide.sp is not reduced: the first samples of 5000 ports over "
+                         "110000 unknowns are too large to hold\n"),
+            std::string::npos)
+      << run.out.substr(0, 4000);
+}
+
 TEST_F(Reduce, EmptySingleNetlistHasNoPortAndIsCopied) {
   write_file(path("empty.sp"), "");
   const ToolRun run = run_tool(dir_, "-i empty.sp");
