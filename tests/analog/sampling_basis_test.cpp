@@ -4,7 +4,6 @@
 #include "reduction/sparse_products.h"
 
 #include "circuit_truth.h"
-#include "rlc_ladder.h"
 
 #include <gtest/gtest.h>
 #include <itpp/base/algebra/ls_solve.h>
@@ -147,7 +146,7 @@ TEST(SamplingBasis, CompressedBasisStaysExactAtDc) {
 // are explicit zeros of G: the zero-frequency columns must still make the
 // model exact at DC, whether it keeps all samples or compresses them.
 TEST(SamplingBasis, RlcModelExactAtDcWithGFactorisedOnTheShiftsAnalysis) {
-  const truth::DenseCircuit k = rlc_ladder(8, 50.0, 1e-6, 1e-3, 5e-7);
+  const truth::DenseCircuit k = truth::rlc_ladder(8, 50.0, 1e-6, 1e-3, 5e-7);
   const double fmin = 10.0, fmax = 1e4;
   struct Case {
     int order;

@@ -7,7 +7,6 @@
 #include "reduction/sparse_products.h"
 
 #include "circuit_truth.h"
-#include "rlc_ladder.h"
 
 #include <gtest/gtest.h>
 #include <itpp/base/algebra/ls_solve.h>
@@ -190,7 +189,7 @@ struct ResidualCase {
 std::vector<ResidualCase> residual_cases() {
   const truth::DenseCircuit line = truth::rc_line(30, 1.0, 1e-3, 20.0);
   // Not symmetric: the inductor currents enter G with opposite signs.
-  const truth::DenseCircuit ladder = rlc_ladder(10, 50.0, 1e-6, 1e-3, 5e-7);
+  const truth::DenseCircuit ladder = truth::rlc_ladder(10, 50.0, 1e-6, 1e-3, 5e-7);
   return {
       {"RC line, one point", line, {0.01, 3.0}, itpp::vec("0.5"), false},
       {"RC line, four points", line, {0.01, 3.0}, itpp::vec("0.02 0.3 1 8"), false},

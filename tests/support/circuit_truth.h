@@ -39,4 +39,14 @@ DenseCircuit rc_line(int segments, double r, double c, double r_ground);
 // ground, so G and C are symmetric positive definite. Deterministic for a seed.
 DenseCircuit random_rc(int n, int ports, unsigned seed);
 
+// A small RLC ladder in MNA form, as the engines receive it: node voltages
+// 0 .. m-1, then the m-1 inductor currents. Every node has a resistor
+// r_ground and a capacitor c_ground to ground; an inductor l joins every node
+// to the next; a capacitor c_couple joins nodes 0 and 2. G holds nothing on the
+// inductor currents' diagonal (C holds l there) and nothing at (0, 2), (2, 0),
+// which C alone stores, so the union pattern of G and C has explicit zeros of
+// G. Ports: current into node 0 and into node m-1. G is regular, so the DC
+// response exists.
+DenseCircuit rlc_ladder(int m, double r_ground, double c_ground, double l, double c_couple);
+
 }  // namespace truth

@@ -3,7 +3,6 @@
 #include "reduction/pmtbr.h"
 
 #include "tbr_test_helpers.h"
-#include "../analog/rlc_ladder.h"
 
 #include <itpp/base/algebra/inv.h>
 #include <itpp/base/algebra/svd.h>
@@ -84,7 +83,7 @@ TEST(PmtbrGauss, BasisSpansDominantWeightedSamplesAndDcResponses) {
 // node's analysis, which saw L x_0 on the inductor currents' diagonal where G
 // has nothing: they must still be G^-1 B.
 TEST(PmtbrGauss, RlcDcResponsesFromTheNodesAnalysisAreInTheBasis) {
-  const truth::DenseCircuit k = rlc_ladder(8, 50.0, 1e-6, 1e-3, 5e-7);
+  const truth::DenseCircuit k = truth::rlc_ladder(8, 50.0, 1e-6, 1e-3, 5e-7);
   const PmtbrRun r = run_pmtbr(k, 2, 4, 1e4, 10.0);
   ASSERT_TRUE(r.ok) << r.console;
   ASSERT_EQ(r.V.cols(), 2 + 2);
