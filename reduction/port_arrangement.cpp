@@ -1,5 +1,6 @@
 #include "reduction/port_arrangement.h"
 
+#include "reduction/sparse_columns.h"
 #include "reduction/sparse_utils.h"
 
 #include <algorithm>
@@ -42,19 +43,6 @@ struct Injection {
   int column;
   double value;
 };
-
-// The stored entries of column c, copied (IT++'s nz accessors are non-const).
-void column_entries(const itpp::Sparse_Mat<double>& A, int c, std::vector<std::pair<int, double>>& out) {
-  out.clear();
-  itpp::Sparse_Vec<double> col = A.get_col(c);
-  const int used = col.nnz();  // drops the stored zeros
-  for (int p = 0; p < used; ++p) {
-    int r;
-    double v;
-    col.get_nz(p, r, v);
-    out.emplace_back(r, v);
-  }
-}
 
 bool by_position(const std::pair<int, double>& a, const std::pair<int, double>& b) { return a.first < b.first; }
 
@@ -112,7 +100,7 @@ ArrangeStatus arrange_ports(itpp::Sparse_Mat<double>& G, itpp::Sparse_Mat<double
   // scan. A row already in the port block belongs to an earlier source.
   std::vector<int> isrc_cols;
   for (int j = 0; j < p; ++j) {
-    column_entries(B, j, entries);
+    stored_column(B, j, entries);
     size_t kept = 0;
     for (const auto& e : entries)
       if (e.first < Nn) entries[kept++] = {place.position[e.first], e.second};
@@ -136,13 +124,13 @@ ArrangeStatus arrange_ports(itpp::Sparse_Mat<double>& G, itpp::Sparse_Mat<double
   // entry in each branch row.
   std::vector<std::vector<std::pair<int, double>>> branch_rows(static_cast<size_t>(std::max(0, n_vsrc)));
   for (int c = 0; c < Nn; ++c) {
-    column_entries(G, c, entries);
+    stored_column(G, c, entries);
     for (const auto& e : entries)
       if (e.first >= Nn) branch_rows[e.first - Nn].emplace_back(c, e.second);
   }
   std::vector<int> branch_column(branch_rows.size(), -1);
   for (int j = 0; j < p; ++j) {
-    column_entries(B, j, entries);
+    stored_column(B, j, entries);
     for (const auto& e : entries)
       if (e.first >= Nn && branch_column[e.first - Nn] < 0) branch_column[e.first - Nn] = j;
   }

@@ -8,6 +8,7 @@
 // Nothing here prints.
 #pragma once
 
+#include "reduction/sparse_columns.h"
 #include "reduction/sparse_lu.h"
 
 #include <itpp/base/smat.h>
@@ -17,15 +18,6 @@
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-// The (row, value) pairs that column c of A stores, in its storage order;
-// out is replaced. Stored zeros are left out, as IT++'s nonzero listing leaves
-// them out. Reads A through a copy of the column, so A may be const.
-void stored_column(const itpp::Sparse_Mat<double>& A, int c, std::vector<std::pair<int, double>>& out);
-
-// b = column j of B as B.rows() dense values (b is resized; entries the column
-// does not store are 0).
-void dense_column(const itpp::Sparse_Mat<double>& B, int j, std::vector<double>& b);
 
 // True when none of the count values at x is infinite or not a number.
 bool all_finite(const double* x, size_t count);

@@ -1,5 +1,7 @@
 #include "reduction/sparse_lu.h"
 
+#include "reduction/sparse_columns.h"
+
 #include <suitesparse/umfpack.h>
 
 #include <algorithm>
@@ -15,19 +17,13 @@ static_assert(kLuOk == UMFPACK_OK && kLuSingularMatrix == UMFPACK_WARNING_singul
 
 namespace {
 
-// Copies column c of A's stored entries into (row, value) pairs sorted by row.
-// get_col copies the column, so the const matrix stays untouched.
+// Column c of A's stored entries as (row, value) pairs sorted by row, the
+// order compressed columns need.
 void sorted_column(const itpp::Sparse_Mat<double>& A, int c,
                    std::vector<std::pair<int64_t, double>>& out) {
-  out.clear();
-  itpp::Sparse_Vec<double> col = A.get_col(c);
-  const int used = col.nnz();  // drops stored zeros first
-  for (int p = 0; p < used; ++p) {
-    int r;
-    double v;
-    col.get_nz(p, r, v);
-    out.emplace_back(r, v);
-  }
+  std::vector<std::pair<int, double>> entries;
+  stored_column(A, c, entries);
+  out.assign(entries.begin(), entries.end());
   std::sort(out.begin(), out.end(),
             [](const std::pair<int64_t, double>& a, const std::pair<int64_t, double>& b) {
               return a.first < b.first;

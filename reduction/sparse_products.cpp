@@ -1,27 +1,12 @@
 #include "reduction/sparse_products.h"
 
+#include "reduction/sparse_columns.h"
 #include <itpp/base/blas.h>
 
 #include <algorithm>
 #include <utility>
 
 namespace {
-
-// The stored entries of column c as (row, value) pairs. get_col copies the
-// column, which keeps a const matrix untouched (IT++'s nz accessors are
-// non-const); nnz() first drops the stored zeros, as IT++ does when it counts.
-void stored_entries(const itpp::Sparse_Mat<double>& A, int c, std::vector<std::pair<int, double>>& out) {
-  out.clear();
-  itpp::Sparse_Vec<double> col = A.get_col(c);
-  const int used = col.nnz();
-  out.reserve(static_cast<size_t>(used));
-  for (int p = 0; p < used; ++p) {
-    int r;
-    double v;
-    col.get_nz(p, r, v);
-    out.emplace_back(r, v);
-  }
-}
 
 // For every row of A (`rows` of them): the block of W holding that row, or -1
 // where the row of W is zero (outside every block, or beyond W's rows).
@@ -72,7 +57,7 @@ itpp::mat transpose_times_sparse(const BlockBasis& W, const itpp::Sparse_Mat<dou
   std::vector<std::pair<int, double>> column;
   for (int c = 0; c < k; ++c) {
     double* oc = out._data() + static_cast<size_t>(c) * m;
-    stored_entries(A, c, column);
+    stored_column(A, c, column);
     for (const auto& e : column) {
       const int b = block_of[e.first];
       if (b >= 0) add_row(W.blocks[b], e.first, e.second, oc);
@@ -103,7 +88,7 @@ itpp::mat project_sparse(const BlockBasis& W, const itpp::Sparse_Mat<double>& A)
       std::fill(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(m) * width, 0.0);
       for (int j = 0; j < width; ++j) {
         double* lj = left.data() + static_cast<size_t>(j) * m;
-        stored_entries(A, c0 + j, column);
+        stored_column(A, c0 + j, column);
         for (const auto& e : column) {
           const int b = block_of[e.first];
           if (b >= 0) add_row(W.blocks[b], e.first, e.second, lj);
@@ -147,7 +132,7 @@ void sparse_times_columns(const itpp::Sparse_Mat<double>& A, const itpp::mat& X,
   double* o = out._data();
   std::vector<std::pair<int, double>> column;
   for (int c = 0; c < k; ++c) {
-    stored_entries(A, c, column);
+    stored_column(A, c, column);
     for (const auto& e : column)
       for (int j = 0; j < cols; ++j)
         o[e.first + static_cast<size_t>(j) * n] += e.second * x[c + static_cast<size_t>(j) * ldx];

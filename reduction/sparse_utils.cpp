@@ -1,27 +1,12 @@
 #include "reduction/sparse_utils.h"
 
+#include "reduction/sparse_columns.h"
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <utility>
 
 namespace {
-
-// The stored entries of column c as (row, value) pairs. get_col copies the
-// column, which keeps a const matrix untouched (IT++'s nz accessors are
-// non-const); nnz() first drops the stored zeros, as IT++ does when it counts.
-void stored_entries(const itpp::Sparse_Mat<double>& A, int c, std::vector<std::pair<int, double>>& out) {
-  out.clear();
-  itpp::Sparse_Vec<double> col = A.get_col(c);
-  const int used = col.nnz();
-  out.reserve(static_cast<size_t>(used));
-  for (int p = 0; p < used; ++p) {
-    int r;
-    double v;
-    col.get_nz(p, r, v);
-    out.emplace_back(r, v);
-  }
-}
 
 // Writes one table row per line; the matrix is read through cell(i, j).
 template <class Cell>
@@ -67,7 +52,7 @@ void dump_sparse_matrix(const itpp::Sparse_Mat<double>& S, const char* file_name
   std::vector<std::vector<std::pair<int, double>>> by_row(static_cast<size_t>(rows));
   std::vector<std::pair<int, double>> column;
   for (int c = 0; c < S.cols(); ++c) {
-    stored_entries(S, c, column);
+    stored_column(S, c, column);
     for (const auto& e : column) by_row[e.first].emplace_back(c, e.second);
   }
   std::ofstream out(file_name, std::ios::out | std::ios::trunc);
@@ -97,7 +82,7 @@ itpp::Sparse_Mat<double> renumber_sparse(const itpp::Sparse_Mat<double>& A,
   out.set_size(rows, cols, -1);  // no data arrays yet: each column is sized below
   std::vector<std::pair<int, double>> column;
   for (int j = 0; j < cols; ++j) {
-    stored_entries(A, col_source[j], column);
+    stored_column(A, col_source[j], column);
     size_t kept = 0;
     for (const auto& e : column) {
       const int target = row_target[e.first];
