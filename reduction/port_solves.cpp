@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 bool all_finite(const double* x, size_t count) {
   return std::all_of(x, x + count, [](double v) { return std::isfinite(v); });
 }

@@ -1,6 +1,7 @@
 #include "reduction/sparse_products.h"
 
 #include "reduction/sparse_columns.h"
+
 #include <itpp/base/blas.h>
 
 #include <algorithm>

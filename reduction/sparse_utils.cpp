@@ -1,6 +1,7 @@
 #include "reduction/sparse_utils.h"
 
 #include "reduction/sparse_columns.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
