@@ -1,6 +1,6 @@
 #include "netlist/exchange_files.h"
 
-#include "reduction/sparse_build.h"
+#include "util/huge_pages.h"
 #include "util/message_text.h"
 #include "util/number_text.h"
 #include "util/path.h"
@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <memory>
 #include <numeric>
 
 namespace {
@@ -22,82 +21,150 @@ const char* const suffixes[4] = {".data", ".dataG", ".dataC", ".dataB"};
 
 // ---------------------------------------------------------------- writing
 
-// One line of a triplet file: 1-based numbers and the summed value.
-struct FileEntry {
-  int row;
-  int col;
-  double value;
-};
-
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // A name goes into <stem>.data as one word: it must be one for the reader.
 bool is_word(const std::string& name) { return !name.empty() && std::none_of(name.begin(), name.end(), is_space); }
 
-// rank[id]: the place of names[id] in byte order (std::string compares bytes as
-// unsigned characters, a prefix first). Sorting the names once lets every key
-// comparison afterwards be one of two integers.
-std::vector<int> name_ranks(const std::vector<std::string>& names) {
-  std::vector<int> order(names.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](int a, int b) { return names[a] < names[b]; });
-  std::vector<int> rank(names.size());
-  for (size_t k = 0; k < order.size(); ++k) rank[order[k]] = static_cast<int>(k);
-  return rank;
+// The first eight bytes of a name as a big-endian number, zero-padded: when
+// two of these differ, they order their names as byte order does.
+uint64_t name_prefix(const std::string& name) {
+  uint64_t key = 0;
+  const size_t n = std::min<size_t>(name.size(), 8);
+  for (size_t k = 0; k < n; ++k) key |= uint64_t(static_cast<unsigned char>(name[k])) << (56 - 8 * k);
+  return key;
 }
 
-// Checks every stamp against the tables, orders the stamps by (row name,
-// column name) and sums each position's contributions in the order they were
-// made, as a map keyed by names would have. A counting pass by rows instead of
-// a sort of everything: a million-element netlist makes millions of stamps.
-// On a failure error says why and the result is false.
-bool merge_stamps(const NetlistTables& t, const StampMap& stamps, bool columns_are_ports, const std::vector<int>& rank,
-                  char matrix, std::vector<FileEntry>& entries, std::string& error) {
-  const int n_names = static_cast<int>(t.names.size());
+// The names in byte order (std::string compares bytes as unsigned characters,
+// a prefix first; equal names, which the parser never makes, by id):
+// rank[id] is the place of names[id], by_rank[place] its id. Sorting the names
+// once lets every key comparison afterwards be one of two integers; sorting
+// their prefixes first keeps most comparisons off the strings, which lie all
+// over memory.
+struct NameOrder {
+  std::vector<uint32_t> rank;     // size names
+  std::vector<uint32_t> by_rank;  // size names
+};
+
+void order_names(const std::vector<std::string>& names, NameOrder& order) {
+  struct Key {
+    uint64_t prefix;
+    uint32_t id;
+  };
+  std::vector<Key> keys;
+  reserve_huge(keys, names.size());
+  keys.resize(names.size());
+  for (size_t id = 0; id < names.size(); ++id) keys[id] = {name_prefix(names[id]), static_cast<uint32_t>(id)};
+  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const int by_name = names[a.id].compare(names[b.id]);
+    return by_name != 0 ? by_name < 0 : a.id < b.id;
+  });
+  reserve_huge(order.rank, names.size());
+  order.rank.resize(names.size());
+  reserve_huge(order.by_rank, names.size());
+  order.by_rank.resize(names.size());
+  for (size_t k = 0; k < keys.size(); ++k) {
+    order.rank[keys[k].id] = static_cast<uint32_t>(k);
+    order.by_rank[k] = keys[k].id;
+  }
+}
+
+// The entry lines of one triplet file, formed before any file is written:
+// the rows in byte order of their names, within a row the positions in byte
+// order of the column names, each with the sum of its stamps formed in card
+// order, as a map keyed by names would have summed them. Index is uint32_t
+// unless there are 2^32 stamps.
+template <class Index>
+struct FileLines {
+  std::vector<Index> row_start;  // size names + 1: row rank r owns [row_start[r], row_start[r + 1]) below
+  std::vector<uint32_t> cols;    // column name id per position (room for one per stamp)
+  std::vector<double> sums;      // value per position (room for one per stamp)
+};
+
+// Checks every stamp against the tables, forms the lines of its file and
+// checks that every sum is finite. On a failure error says why and the result
+// is false.
+template <class Index>
+bool form_lines(const NetlistTables& t, const StampMap& stamps, bool columns_are_ports, const NameOrder& names,
+                char matrix, FileLines<Index>& out, std::string& error) {
+  const size_t n_names = t.names.size();
   for (const Stamp& s : stamps) {
-    const bool row_ok = s.row >= 0 && s.row < n_names && t.unknowns[s.row] >= 1;
-    const bool col_ok = s.col >= 0 && s.col < n_names && (columns_are_ports ? t.ports[s.col] : t.unknowns[s.col]) >= 1;
+    const bool row_ok = s.row >= 0 && static_cast<size_t>(s.row) < n_names && t.unknowns[s.row] >= 1;
+    const bool col_ok = s.col >= 0 && static_cast<size_t>(s.col) < n_names &&
+                        (columns_are_ports ? t.ports[s.col] : t.unknowns[s.col]) >= 1;
     if (!row_ok || !col_ok) {
       error = std::string("an entry of ") + matrix + " has a " + (row_ok ? "column" : "row") + " that is not " +
               (row_ok && columns_are_ports ? "a source" : "an unknown");
-      if (s.row >= 0 && s.row < n_names && s.col >= 0 && s.col < n_names)
+      if (s.row >= 0 && static_cast<size_t>(s.row) < n_names && s.col >= 0 && static_cast<size_t>(s.col) < n_names)
         error += " (" + message_excerpt(t.names[s.row]) + ", " + message_excerpt(t.names[s.col]) + ")";
       return false;
     }
   }
-  // A stable counting sort by row name, then a stable sort of each row by
-  // column name: rows are short, and only one copy of the stamps is made.
-  std::vector<size_t> row_start(rank.size() + 1, 0);
-  for (const Stamp& s : stamps) ++row_start[static_cast<size_t>(rank[s.row]) + 1];
-  std::partial_sum(row_start.begin(), row_start.end(), row_start.begin());
+  const std::vector<uint32_t>& rank = names.rank;
+  // A stable counting sort by row name, copying column and value: the stamps
+  // are read once in their order and the rows are then worked through in
+  // sequence, where gathering each row's stamps from the list would wait on
+  // memory for nearly every one. row_start[r + 1] counts first; the placing
+  // pass moves each start on to the next row's, and one shift restores them.
+  std::vector<Index>& start = out.row_start;
+  reserve_huge(start, n_names + 1);
+  start.assign(n_names + 1, 0);
+  for (const Stamp& s : stamps) ++start[rank[s.row] + 1];
+  std::partial_sum(start.begin(), start.end(), start.begin());
   const size_t count = stamps.size();
-  std::unique_ptr<Stamp[]> ordered(new Stamp[count]);  // no zero fill: every slot is written below
-  {
-    std::vector<size_t> next(row_start.begin(), row_start.end() - 1);
-    for (const Stamp& s : stamps) ordered[next[rank[s.row]]++] = s;
+  reserve_huge(out.cols, count);
+  out.cols.resize(count);
+  reserve_huge(out.sums, count);
+  out.sums.resize(count);
+  uint32_t* cols = out.cols.data();
+  double* sums = out.sums.data();
+  for (const Stamp& s : stamps) {
+    const Index at = start[rank[s.row]]++;
+    cols[at] = static_cast<uint32_t>(s.col);
+    sums[at] = s.value;
   }
-  for (size_t r = 0; r + 1 < row_start.size(); ++r)
-    if (row_start[r + 1] - row_start[r] > 1)
-      std::stable_sort(ordered.get() + row_start[r], ordered.get() + row_start[r + 1],
-                       [&](const Stamp& a, const Stamp& b) { return rank[a.col] < rank[b.col]; });
+  std::copy_backward(start.begin(), start.end() - 1, start.end());
+  start[0] = 0;
 
-  size_t distinct = 0;
-  for (size_t k = 0; k < count; ++k)
-    distinct += k == 0 || ordered[k].row != ordered[k - 1].row || ordered[k].col != ordered[k - 1].col;
-  entries.clear();
-  entries.reserve(distinct);
-  for (size_t k = 0; k < count;) {
-    const Stamp& first = ordered[k];
-    double sum = first.value;
-    for (++k; k < count && ordered[k].row == first.row && ordered[k].col == first.col; ++k) sum += ordered[k].value;
-    if (!std::isfinite(sum)) {
-      error = std::string("the entry (") + message_excerpt(t.names[first.row]) + ", " +
-              message_excerpt(t.names[first.col]) + ") of " + matrix +
-              " is not finite";
-      return false;
+  // Each row by column name, stably, then one line per position, written back
+  // over the row's own stamps (a row never has more positions than stamps).
+  // Rows are short (a node meets a few elements), but one node may meet
+  // millions, hence a real sort beyond a handful.
+  struct Cell {
+    uint32_t col_rank;
+    uint32_t col;
+    double value;
+  };
+  const auto by_column = [](const Cell& a, const Cell& b) { return a.col_rank < b.col_rank; };
+  std::vector<Cell> row;
+  Index written = 0;
+  for (size_t r = 0; r < n_names; ++r) {
+    const Index first = start[r], last = start[r + 1];
+    start[r] = written;
+    row.clear();
+    for (Index k = first; k < last; ++k) row.push_back({rank[cols[k]], cols[k], sums[k]});
+    if (row.size() <= 16) {
+      for (size_t i = 1; i < row.size(); ++i)
+        for (size_t j = i; j > 0 && by_column(row[j], row[j - 1]); --j) std::swap(row[j], row[j - 1]);
+    } else {
+      std::stable_sort(row.begin(), row.end(), by_column);
     }
-    entries.push_back({t.unknowns[first.row], columns_are_ports ? t.ports[first.col] : t.unknowns[first.col], sum});
+    for (size_t i = 0; i < row.size();) {
+      const uint32_t col = row[i].col;
+      double sum = row[i].value;
+      for (++i; i < row.size() && row[i].col == col; ++i) sum += row[i].value;
+      if (!std::isfinite(sum)) {
+        error = std::string("the entry (") + message_excerpt(t.names[names.by_rank[r]]) + ", " +
+                message_excerpt(t.names[col]) + ") of " + matrix + " is not finite";
+        return false;
+      }
+      cols[written] = col;
+      sums[written] = sum;
+      ++written;
+    }
   }
+  start[n_names] = written;
   return true;
 }
 
@@ -159,7 +226,7 @@ bool check_tables(const NetlistTables& t, int& n, int& p, std::string& error) {
   return true;
 }
 
-void append_summary(std::string& out, const NetlistTables& t, const std::vector<int>& rank) {
+void append_summary(std::string& out, const NetlistTables& t, const std::vector<uint32_t>& rank) {
   append_decimal(out, t.n_vsrc);
   out += '\n';
   append_decimal(out, t.n_isrc);
@@ -189,25 +256,72 @@ void append_summary(std::string& out, const NetlistTables& t, const std::vector<
   }
 }
 
-bool write_triplets(const std::string& path, int rows, int cols, const std::vector<FileEntry>& entries) {
+// Writes one triplet file: the header, then the lines that form_lines made.
+template <class Index>
+bool write_triplets(const std::string& path, int rows, int cols, const NetlistTables& t, bool columns_are_ports,
+                    const NameOrder& names, const FileLines<Index>& lines) {
   TextWriter w;
   if (!open_writer(w, path)) return false;
+  const size_t n_names = t.names.size();
   append_decimal(w.buffer, rows);
   w.buffer += ' ';
   append_decimal(w.buffer, cols);
   w.buffer += ' ';
-  append_decimal(w.buffer, int64_t(entries.size()));
+  append_decimal(w.buffer, int64_t(lines.row_start[n_names]));
   w.buffer += '\n';
-  for (const FileEntry& e : entries) {
-    append_decimal(w.buffer, e.row);
-    w.buffer += ' ';
-    append_decimal(w.buffer, e.col);
-    w.buffer += ' ';
-    append_scientific16(w.buffer, e.value);
-    w.buffer += '\n';
-    flush_if_full(w);
+  const std::vector<int>& col_numbers = columns_are_ports ? t.ports : t.unknowns;
+  for (size_t r = 0; r < n_names; ++r) {
+    const Index first = lines.row_start[r], last = lines.row_start[r + 1];
+    if (first == last) continue;
+    const int row_number = t.unknowns[names.by_rank[r]];
+    for (Index k = first; k < last; ++k) {
+      // Composed in place and appended once: tens of millions of lines.
+      char line[80];
+      char* end = write_decimal(line, row_number);
+      *end++ = ' ';
+      end = write_decimal(end, col_numbers[lines.cols[k]]);
+      *end++ = ' ';
+      end = write_scientific16(end, lines.sums[k]);
+      *end++ = '\n';
+      w.buffer.append(line, end);
+      flush_if_full(w);
+    }
   }
   return close_writer(w);
+}
+
+// Everything write_exchange_files does once the tables passed check_tables.
+template <class Index>
+bool write_files(const std::string& netlist_path, const std::string& stem, const NetlistTables& t, int n, int p,
+                 std::string& error) {
+  NameOrder names;
+  order_names(t.names, names);
+  FileLines<Index> g, c, b;
+  if (!form_lines(t, t.g_stamps, false, names, 'G', g, error) ||
+      !form_lines(t, t.c_stamps, false, names, 'C', c, error) ||
+      !form_lines(t, t.b_stamps, true, names, 'B', b, error)) {
+    std::cout << "** Error: no exchange files written for " << netlist_path << ": " << error << std::endl;
+    return false;
+  }
+  TextWriter w;
+  std::string failed_file;
+  if (!open_writer(w, stem + suffixes[0])) {
+    failed_file = stem + suffixes[0];
+  } else {
+    append_summary(w.buffer, t, names.rank);
+    if (!close_writer(w)) failed_file = stem + suffixes[0];
+  }
+  if (failed_file.empty() && !write_triplets(stem + suffixes[1], n, n, t, false, names, g))
+    failed_file = stem + suffixes[1];
+  if (failed_file.empty() && !write_triplets(stem + suffixes[2], n, n, t, false, names, c))
+    failed_file = stem + suffixes[2];
+  if (failed_file.empty() && !write_triplets(stem + suffixes[3], n, p, t, true, names, b))
+    failed_file = stem + suffixes[3];
+  if (failed_file.empty()) return true;
+  // A partial set of files would only mislead a later reader.
+  for (const char* suffix : suffixes) (void) std::remove((stem + suffix).c_str());
+  std::cout << "** Error: could not write the exchange file " << failed_file << std::endl;
+  return false;
 }
 
 // ---------------------------------------------------------------- reading
@@ -233,8 +347,16 @@ bool next_word(WordSource& in, std::string_view& word, const char* what) {
 bool next_int(WordSource& in, int low, int high, int& value, const char* what) {
   std::string_view word;
   if (!next_word(in, word, what)) return false;
+  // Up to nine plain digits, as the files hold their numbers, need no
+  // general conversion; anything else takes it.
   int64_t x = 0;
-  if (!parse_integer(word, x))
+  bool digits = word.size() <= 9;
+  for (size_t k = 0; digits && k < word.size(); ++k) {
+    const unsigned d = static_cast<unsigned char>(word[k]) - unsigned('0');
+    digits = d <= 9;
+    x = 10 * x + d;
+  }
+  if (!digits && !parse_integer(word, x))
     return damaged(in, std::string("\"") + message_excerpt(word) + "\" stands where " + what + " belongs");
   if (x < low || x > high) return damaged(in, std::string(what) + " " + message_excerpt(word) + " is out of range");
   value = static_cast<int>(x);
@@ -314,14 +436,109 @@ bool read_header(WordSource& in, int& rows, int& cols, int& count) {
          next_int(in, 0, INT_MAX, count, "the number of entries");
 }
 
+// The reader's working memory, kept from one matrix to the next: G, the
+// largest, touches it first and C and B reuse it, since fresh memory costs
+// more here than the reading itself.
+struct EntryBuffers {
+  struct Entry {
+    int row;  // 0-based
+    int col;  // 0-based
+    double value;
+  };
+  std::vector<Entry> entries;        // the entries in the order of the file
+  std::vector<uint32_t> col_start;   // size cols + 1: column c owns [col_start[c], col_start[c + 1]) below
+  std::vector<int> rows;             // the entries' rows by column, in the order of the file within one
+  std::vector<double> values;        // their values, alike
+  struct Cell {
+    int row;
+    double value;
+  };
+  std::vector<Cell> column;  // one column, sorted by row
+  // Columns under construction, by their number of entries below 64 (nearly
+  // all columns are that short): set_col copies a column into the matrix, and
+  // a column kept for reuse saves allocating and freeing one per column.
+  std::vector<itpp::Sparse_Vec<double>> scratch;
+};
+
+// Makes M the rows x cols matrix of the entries: each column allocated once
+// at its exact size, rows ascending, the entries at one position summed in
+// the order of the file, zeros kept as stored zeros. Built in place: IT++
+// matrices have no move, and assigning a finished one would copy every column.
+void build_matrix(int rows, int cols, EntryBuffers& b, itpp::Sparse_Mat<double>& M) {
+  M.set_size(0, 0, -1);  // frees what M held: set_size keeps the columns when their count stays
+  M.set_size(rows, cols, -1);  // no data arrays yet: 48 bytes per column
+  const std::vector<EntryBuffers::Entry>& entries = b.entries;
+  // A stable counting sort by column that copies row and value: the entries
+  // are read once in file order and the columns then worked through in
+  // sequence (gathering them through an index would wait on memory for nearly
+  // every entry). The starts move on while placing and are shifted back once.
+  std::vector<uint32_t>& start = b.col_start;
+  if (start.capacity() < static_cast<size_t>(cols) + 1) reserve_huge(start, static_cast<size_t>(cols) + 1);
+  start.assign(static_cast<size_t>(cols) + 1, 0);
+  for (const EntryBuffers::Entry& e : entries) ++start[static_cast<size_t>(e.col) + 1];
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  if (b.rows.capacity() < entries.size()) {
+    b.rows.clear();
+    reserve_huge(b.rows, entries.size());
+    b.values.clear();
+    reserve_huge(b.values, entries.size());
+  }
+  b.rows.resize(entries.size());
+  b.values.resize(entries.size());
+  for (const EntryBuffers::Entry& e : entries) {
+    const uint32_t at = start[e.col]++;
+    b.rows[at] = e.row;
+    b.values[at] = e.value;
+  }
+  std::copy_backward(start.begin(), start.end() - 1, start.end());
+  start[0] = 0;
+
+  const auto by_row = [](const EntryBuffers::Cell& x, const EntryBuffers::Cell& y) { return x.row < y.row; };
+  std::vector<EntryBuffers::Cell>& column = b.column;
+  for (int c = 0; c < cols; ++c) {
+    const uint32_t first = start[c], last = start[c + 1];
+    if (first == last) continue;
+    column.clear();
+    for (uint32_t k = first; k < last; ++k) column.push_back({b.rows[k], b.values[k]});
+    // Stably, so that the entries at one position keep the order of the file.
+    if (column.size() <= 16) {
+      for (size_t i = 1; i < column.size(); ++i)
+        for (size_t j = i; j > 0 && by_row(column[j], column[j - 1]); --j) std::swap(column[j], column[j - 1]);
+    } else {
+      std::stable_sort(column.begin(), column.end(), by_row);
+    }
+    int distinct = 0;
+    for (size_t i = 0; i < column.size(); ++i) distinct += i == 0 || column[i].row != column[i - 1].row;
+    if (b.scratch.empty()) b.scratch.resize(64);
+    itpp::Sparse_Vec<double> own;
+    itpp::Sparse_Vec<double>& stored = distinct < 64 ? b.scratch[distinct] : own;
+    // A scratch column is only ever sized for its own count.
+    if (stored.size() != rows) stored.set_size(rows, distinct);
+    stored.clear();
+    for (size_t i = 0; i < column.size();) {
+      const int row = column[i].row;
+      double sum = column[i].value;
+      for (++i; i < column.size() && column[i].row == row; ++i) sum += column[i].value;
+      // set_new appends without a search but drops zeros; add_elem keeps them
+      // as stored entries at the cost of one scan of the column.
+      if (sum != 0.0)
+        stored.set_new(row, sum);
+      else
+        stored.add_elem(row, sum);
+    }
+    M.set_col(c, stored);
+  }
+}
+
 // Reads the count entries of a triplet file after its header into M.
-bool read_entries(WordSource& in, int rows, int cols, int count, itpp::Sparse_Mat<double>& M) {
+bool read_entries(WordSource& in, int rows, int cols, int count, EntryBuffers& b, itpp::Sparse_Mat<double>& M) {
   // A damaged count must not reserve more than the file can hold: an entry
   // line has at least six bytes.
   std::error_code ec;
   const uintmax_t bytes = std::filesystem::file_size(in.name, ec);
-  std::vector<SparseEntry> entries;
-  entries.reserve(std::min<uintmax_t>(static_cast<uintmax_t>(count), ec ? 0 : bytes / 6 + 1));
+  b.entries.clear();
+  const size_t most = std::min<uintmax_t>(static_cast<uintmax_t>(count), ec ? 0 : bytes / 6 + 1);
+  if (b.entries.capacity() < most) reserve_huge(b.entries, most);
   for (int k = 0; k < count; ++k) {
     int i = 0, j = 0;
     std::string_view word;
@@ -331,9 +548,9 @@ bool read_entries(WordSource& in, int rows, int cols, int count, itpp::Sparse_Ma
     double v = 0.0;
     if (!parse_double(word, v)) return damaged(in, "\"" + message_excerpt(word) + "\" stands where a value belongs");
     if (!std::isfinite(v)) return damaged(in, "the value " + message_excerpt(word) + " is not finite");
-    entries.push_back({i - 1, j - 1, v});
+    b.entries.push_back({i - 1, j - 1, v});
   }
-  M = sparse_from_entries(rows, cols, entries);
+  build_matrix(rows, cols, b, M);
   return true;
 }
 
@@ -343,7 +560,6 @@ bool write_exchange_files(const std::string& netlist_path, const NetlistTables& 
   const std::string stem = path_stem(netlist_path);
   std::string error;
   int n = 0, p = 0;
-  std::vector<FileEntry> g_entries, c_entries, b_entries;
   bool ok = true;
   // A netlist named <stem>.data (or .dataG, ...) would be overwritten by its
   // own exchange file and then deleted with it.
@@ -354,32 +570,13 @@ bool write_exchange_files(const std::string& netlist_path, const NetlistTables& 
     }
   }
   ok = ok && check_tables(t, n, p, error);
-  if (ok) {
-    const std::vector<int> rank = name_ranks(t.names);
-    ok = merge_stamps(t, t.g_stamps, false, rank, 'G', g_entries, error) &&
-         merge_stamps(t, t.c_stamps, false, rank, 'C', c_entries, error) &&
-         merge_stamps(t, t.b_stamps, true, rank, 'B', b_entries, error);
-    if (ok) {
-      TextWriter w;
-      std::string failed_file;
-      if (!open_writer(w, stem + suffixes[0])) {
-        failed_file = stem + suffixes[0];
-      } else {
-        append_summary(w.buffer, t, rank);
-        if (!close_writer(w)) failed_file = stem + suffixes[0];
-      }
-      if (failed_file.empty() && !write_triplets(stem + suffixes[1], n, n, g_entries)) failed_file = stem + suffixes[1];
-      if (failed_file.empty() && !write_triplets(stem + suffixes[2], n, n, c_entries)) failed_file = stem + suffixes[2];
-      if (failed_file.empty() && !write_triplets(stem + suffixes[3], n, p, b_entries)) failed_file = stem + suffixes[3];
-      if (failed_file.empty()) return true;
-      // A partial set of files would only mislead a later reader.
-      for (const char* suffix : suffixes) (void) std::remove((stem + suffix).c_str());
-      std::cout << "** Error: could not write the exchange file " << failed_file << std::endl;
-      return false;
-    }
+  if (!ok) {
+    std::cout << "** Error: no exchange files written for " << netlist_path << ": " << error << std::endl;
+    return false;
   }
-  std::cout << "** Error: no exchange files written for " << netlist_path << ": " << error << std::endl;
-  return false;
+  const size_t most = std::max({t.names.size(), t.g_stamps.size(), t.c_stamps.size(), t.b_stamps.size()});
+  if (most < UINT32_MAX) return write_files<uint32_t>(netlist_path, stem, t, n, p, error);
+  return write_files<uint64_t>(netlist_path, stem, t, n, p, error);
 }
 
 bool read_exchange_files(const std::string& netlist_path, ParsedCircuit& circuit) {
@@ -391,6 +588,7 @@ bool read_exchange_files(const std::string& netlist_path, ParsedCircuit& circuit
   close_reader(in.reader);
 
   itpp::Sparse_Mat<double>* targets[3] = {&circuit.G, &circuit.C, &circuit.B};
+  EntryBuffers buffers;
   int n = 0;
   for (int m = 0; m < 3; ++m) {
     WordSource file;
@@ -410,7 +608,7 @@ bool read_exchange_files(const std::string& netlist_path, ParsedCircuit& circuit
     if (m == 2 && rows != n) return refuse(file, "B has not as many rows as G");
     if (m == 2 && cols != circuit.n_vsrc + circuit.n_isrc)
       return refuse(file, "B has not one column per source of " + in.name);
-    if (!read_entries(file, rows, cols, count, *targets[m])) return report(file);
+    if (!read_entries(file, rows, cols, count, buffers, *targets[m])) return report(file);
   }
   for (const char* suffix : suffixes) (void) std::remove((stem + suffix).c_str());
   return true;

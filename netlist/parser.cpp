@@ -1,7 +1,9 @@
 #include "netlist/parser.h"
 
+#include "util/huge_pages.h"
 #include "util/line_split.h"
 #include "util/message_text.h"
+#include "util/name_index.h"
 #include "util/spice_value.h"
 #include "util/text_io.h"
 
@@ -12,7 +14,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -35,7 +36,7 @@ const char* const ignored_text[kIgnoredKinds][2] = {
 struct Parser {
   std::string path;
   NetlistTables& t;
-  std::unordered_map<std::string, int> ids;  // name -> id into t.names
+  NameIndex ids;                             // name -> id into t.names
   std::vector<uint8_t> roles;                // per id
   std::vector<long> first_line;              // per id: the line that first named it
   std::vector<int> inductors, voltage_sources, current_sources;  // ids in card order
@@ -43,7 +44,7 @@ struct Parser {
   long ignored[kIgnoredKinds] = {};
   long line_no = 0;
   std::vector<std::string_view> fields;  // of the current line
-  std::string key;                       // scratch for name look-ups
+  uint64_t hashes[6] = {};               // hash_name of the name fields of the current card
 
   Parser(const std::string& p, NetlistTables& tables) : path(p), t(tables) {}
 };
@@ -83,21 +84,20 @@ bool has_space(std::string_view name) {
   return false;
 }
 
-// The id of name, made when the name is new.
-bool name_id(Parser& p, std::string_view name, int& id) {
-  p.key.assign(name.data(), name.size());
-  const auto found = p.ids.find(p.key);
-  if (found != p.ids.end()) {
-    id = found->second;
+// The id of name (whose hash_name is hash), made when the name is new.
+bool name_id(Parser& p, std::string_view name, uint64_t hash, int& id) {
+  const int64_t found = find_name(p.ids, p.t.names, name, hash);
+  if (found >= 0) {
+    id = static_cast<int>(found);
     return true;
   }
   // Fields are cut at blanks and tabs only; a carriage return or form feed
   // inside one would split the name in two when the exchange files are read.
   if (has_space(name))
-    return card_error(p, "the name \"" + message_excerpt(p.key) + "\" holds a white-space character");
+    return card_error(p, "the name \"" + message_excerpt(name) + "\" holds a white-space character");
   id = static_cast<int>(p.t.names.size());
-  p.ids.emplace(p.key, id);
-  p.t.names.push_back(p.key);
+  p.t.names.emplace_back(name);
+  add_name(p.ids, hash, id);
   p.t.unknowns.push_back(-1);
   p.t.ports.push_back(0);
   p.roles.push_back(0);
@@ -112,10 +112,23 @@ const char* role_name(uint8_t role) {
   return "node";
 }
 
-// Numbers a node at its first mention; a node first met in an R, C, L or G
-// card also gets stored zeros on the diagonals of G and C.
-bool meet_node(Parser& p, std::string_view name, bool zero_entries, int& id) {
-  if (!name_id(p, name, id)) return false;
+// Hashes the name fields [first, last) of the card and starts loading their
+// slots of the name index: the index is far larger than the caches, and the
+// look-ups of one card then wait for memory once instead of once per name.
+bool hash_fields(Parser& p, size_t first, size_t last) {
+  for (size_t k = first; k < last; ++k) {
+    p.hashes[k] = hash_name(p.fields[k]);
+    prefetch_name(p.ids, p.hashes[k]);
+  }
+  return true;
+}
+
+// Numbers the node of field k (hashed by hash_fields) at its first mention; a
+// node first met in an R, C, L or G card also gets stored zeros on the
+// diagonals of G and C.
+bool meet_node(Parser& p, size_t k, bool zero_entries, int& id) {
+  const std::string_view name = p.fields[k];
+  if (!name_id(p, name, p.hashes[k], id)) return false;
   if (id == 0) return true;  // ground
   const uint8_t role = p.roles[id];
   // A node and an inductor or voltage source of one name would share one
@@ -137,7 +150,7 @@ bool meet_node(Parser& p, std::string_view name, bool zero_entries, int& id) {
 // kind and, for inductors and voltage sources, no node's name.
 bool define_element(Parser& p, Role role, int& id) {
   const std::string_view name = p.fields[0];
-  if (!name_id(p, name, id)) return false;
+  if (!name_id(p, name, p.hashes[0], id)) return false;
   const uint8_t had = p.roles[id];
   const uint8_t clash = static_cast<uint8_t>(role == kCurrentSource ? role : role | kNode);
   if (had & clash) {
@@ -191,7 +204,7 @@ bool resistor(Parser& p) {
   if (!std::isfinite(g)) return card_error(p, "the conductance of the resistance is not finite");
   if (p.fields[1] == "0" && p.fields[2] == "0") return warn_ground_to_ground(p);
   int n1 = 0, n2 = 0;
-  if (!meet_node(p, p.fields[1], true, n1) || !meet_node(p, p.fields[2], true, n2)) return false;
+  if (!meet_node(p, 1, true, n1) || !meet_node(p, 2, true, n2)) return false;
   stamp_two_terminal(p.t.g_stamps, n1, n2, g);
   return true;
 }
@@ -201,7 +214,7 @@ bool capacitor(Parser& p) {
   if (!card_value(p, 3, v)) return false;
   if (p.fields[1] == "0" && p.fields[2] == "0") return warn_ground_to_ground(p);
   int n1 = 0, n2 = 0;
-  if (!meet_node(p, p.fields[1], true, n1) || !meet_node(p, p.fields[2], true, n2)) return false;
+  if (!meet_node(p, 1, true, n1) || !meet_node(p, 2, true, n2)) return false;
   stamp_two_terminal(p.t.c_stamps, n1, n2, v);
   return true;
 }
@@ -211,7 +224,7 @@ bool inductor(Parser& p) {
   int id = 0, n1 = 0, n2 = 0;
   if (!card_value(p, 3, v) || !define_element(p, kInductor, id)) return false;
   p.t.c_stamps.push_back({id, id, v});
-  if (!meet_node(p, p.fields[1], true, n1) || !meet_node(p, p.fields[2], true, n2)) return false;
+  if (!meet_node(p, 1, true, n1) || !meet_node(p, 2, true, n2)) return false;
   if (n1 == 0 || n2 == 0) {
     std::cout << "Inductance should not have been connected to ground\n" << std::flush;
     return true;
@@ -236,7 +249,7 @@ bool controlled_source(Parser& p) {
   if (!card_value(p, 5, g)) return false;
   int n[4] = {0, 0, 0, 0};
   for (int k = 0; k < 4; ++k)
-    if (!meet_node(p, p.fields[1 + k], true, n[k])) return false;
+    if (!meet_node(p, 1 + k, true, n[k])) return false;
   const struct {
     int row, col;
     double sign;
@@ -252,7 +265,7 @@ bool source_nodes(Parser& p, int& n1, int& n2) {
   if (p.fields[1] == p.fields[2])
     return card_error(p, p.fields[1] == "0" ? "both nodes of the source are ground"
                                             : "both nodes of the source are the same node");
-  return meet_node(p, p.fields[1], false, n1) && meet_node(p, p.fields[2], false, n2);
+  return meet_node(p, 1, false, n1) && meet_node(p, 2, false, n2);
 }
 
 bool voltage_source(Parser& p) {
@@ -296,12 +309,12 @@ bool read_card(Parser& p, bool& subckt) {
     return false;
   }
   switch (first[0]) {
-    case 'R': case 'r': return enough_fields(p, 4) && resistor(p);
-    case 'C': case 'c': return enough_fields(p, 4) && capacitor(p);
-    case 'L': case 'l': return enough_fields(p, 4) && inductor(p);
-    case 'G': case 'g': return enough_fields(p, 6) && controlled_source(p);
-    case 'V': case 'v': return enough_fields(p, 4) && voltage_source(p);
-    case 'I': case 'i': return enough_fields(p, 4) && current_source(p);
+    case 'R': case 'r': return enough_fields(p, 4) && hash_fields(p, 1, 3) && resistor(p);
+    case 'C': case 'c': return enough_fields(p, 4) && hash_fields(p, 1, 3) && capacitor(p);
+    case 'L': case 'l': return enough_fields(p, 4) && hash_fields(p, 0, 3) && inductor(p);
+    case 'G': case 'g': return enough_fields(p, 6) && hash_fields(p, 1, 5) && controlled_source(p);
+    case 'V': case 'v': return enough_fields(p, 4) && hash_fields(p, 0, 3) && voltage_source(p);
+    case 'I': case 'i': return enough_fields(p, 4) && hash_fields(p, 0, 3) && current_source(p);
     case 'D': case 'd': case 'M': case 'm': case 'Q': case 'q': case 'J': case 'j':
       std::cerr << "Error: None-linear element detected, please run varnex_split first." << std::endl;
       std::exit(1);
@@ -334,6 +347,53 @@ void number_elements(Parser& p) {
   p.t.n_nodes = n;
 }
 
+// Reserves the tables at what the cards can add at most, from a first pass
+// that looks only at the letter that begins each line, and rewinds the
+// netlist. Tables that grow by doubling copy every stamp once more and touch
+// twice the memory they end with, which costs more than reading the file
+// twice; a reserve beyond what is filled costs address space, not memory.
+// False when the netlist could not be rewound; after a read error it reserves
+// nothing and leaves the error to the second pass, which names the line.
+bool reserve_tables(Parser& p, TextReader& in) {
+  size_t r = 0, c = 0, l = 0, g = 0, v = 0, i = 0;
+  std::string_view line;
+  while (read_line(in, line)) {
+    size_t at = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    if (at == line.size()) continue;
+    switch (line[at]) {
+      case 'R': case 'r': ++r; break;
+      case 'C': case 'c': ++c; break;
+      case 'L': case 'l': ++l; break;
+      case 'G': case 'g': ++g; break;
+      case 'V': case 'v': ++v; break;
+      case 'I': case 'i': ++i; break;
+      default: break;
+    }
+  }
+  const bool counted = !in.failed;
+  if (!rewind_reader(in)) return false;
+  if (!counted) return true;
+  // Per card: its new nodes (and its own name) and, for every new node, a
+  // stored zero in G and in C, besides its stamps.
+  const size_t names = 1 + 2 * (r + c) + 3 * (l + v + i) + 4 * g;
+  NetlistTables& t = p.t;
+  reserve_huge(t.names, names);
+  reserve_huge(t.unknowns, names);
+  reserve_huge(t.ports, names);
+  reserve_huge(p.roles, names);
+  reserve_huge(p.first_line, names);
+  reserve_huge(t.g_stamps, 6 * r + 2 * c + 6 * l + 8 * g + 4 * v);
+  reserve_huge(t.c_stamps, 2 * r + 6 * c + 3 * l + 4 * g);
+  reserve_huge(t.b_stamps, v + 2 * i);
+  t.vsrc_terminals.reserve(2 * v);
+  t.isrc_terminals.reserve(2 * i);
+  p.inductors.reserve(l);
+  p.voltage_sources.reserve(v);
+  p.current_sources.reserve(i);
+  return true;
+}
+
 }  // namespace
 
 int read_netlist(const std::string& path, NetlistTables& tables) {
@@ -351,8 +411,13 @@ int read_netlist(const std::string& path, NetlistTables& tables) {
     return 0;
   }
   Parser p(path, tables);
+  if (!reserve_tables(p, in)) {
+    std::cout << "** Error: could not read " << path << " past line 0" << std::endl;
+    tables = NetlistTables();
+    return 0;
+  }
   int ground = 0;
-  (void) name_id(p, "0", ground);
+  (void) name_id(p, "0", hash_name("0"), ground);
   tables.unknowns[ground] = 0;
   p.roles[ground] = kNode;
 

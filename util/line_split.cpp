@@ -1,23 +1,45 @@
 #include "util/line_split.h"
 
+#include <cstdint>
+
+namespace {
+
+// A set of bytes as 256 bits: built in a few instructions per call, tested in
+// one per character (the parser splits millions of lines).
+struct ByteSet {
+  uint64_t bits[4] = {0, 0, 0, 0};
+  explicit ByteSet(std::string_view members) {
+    for (char c : members) add(c);
+  }
+  void add(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    bits[u >> 6] |= uint64_t(1) << (u & 63);
+  }
+  bool has(char c) const {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return (bits[u >> 6] >> (u & 63)) & 1;
+  }
+};
+
+}  // namespace
+
 void split_line(std::string_view line, std::string_view delimiters, std::vector<std::string_view>& tokens) {
   tokens.clear();
+  const ByteSet delimiter(delimiters);
   // Trailing line ends and tabs go with the trailing delimiters, so a line
   // read with its CR LF, or one padded with tabs, gives no stray last token.
-  std::string trim(delimiters);
-  trim += "\t\n\r";
-  const size_t last = line.find_last_not_of(trim);
-  if (last == std::string_view::npos) return;
-  line = line.substr(0, last + 1);
+  ByteSet trim = delimiter;
+  for (char c : {'\t', '\n', '\r'}) trim.add(c);
+  size_t end = line.size();
+  while (end > 0 && trim.has(line[end - 1])) --end;
   size_t pos = 0;
-  while ((pos = line.find_first_not_of(delimiters, pos)) != std::string_view::npos) {
-    const size_t stop = line.find_first_of(delimiters, pos);
-    if (stop == std::string_view::npos) {
-      tokens.push_back(line.substr(pos));
-      break;
-    }
+  for (;;) {
+    while (pos < end && delimiter.has(line[pos])) ++pos;
+    if (pos == end) return;
+    size_t stop = pos + 1;
+    while (stop < end && !delimiter.has(line[stop])) ++stop;
     tokens.push_back(line.substr(pos, stop - pos));
-    pos = stop + 1;
+    pos = stop;
   }
 }
 

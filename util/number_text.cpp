@@ -2,17 +2,24 @@
 
 #include <charconv>
 
-void append_scientific16(std::string& out, double value) {
+char* write_scientific16(char* out, double value) {
   // The longest result, "-1.2345678901234567e-308", has 24 characters.
+  return std::to_chars(out, out + 32, value, std::chars_format::scientific, 16).ptr;
+}
+
+char* write_decimal(char* out, int64_t value) {
+  // The longest result, "-9223372036854775808", has 20 characters.
+  return std::to_chars(out, out + 20, value).ptr;
+}
+
+void append_scientific16(std::string& out, double value) {
   char text[32];
-  const std::to_chars_result r = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 16);
-  out.append(text, r.ptr);
+  out.append(text, write_scientific16(text, value));
 }
 
 void append_decimal(std::string& out, int64_t value) {
-  char text[24];
-  const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
-  out.append(text, r.ptr);
+  char text[20];
+  out.append(text, write_decimal(text, value));
 }
 
 bool parse_integer(std::string_view text, int64_t& value) {

@@ -15,6 +15,12 @@ void append_scientific16(std::string& out, double value);
 // Appends the decimal text of value.
 void append_decimal(std::string& out, int64_t value);
 
+// The same two forms written at out, for lines composed in a local array:
+// return one past the last character written. out needs room for 32
+// characters (scientific) or 20 (decimal).
+char* write_scientific16(char* out, double value);
+char* write_decimal(char* out, int64_t value);
+
 // Reads the whole of text as a decimal integer (an optional "-", digits).
 // False, leaving value alone, when text is anything else or out of range.
 bool parse_integer(std::string_view text, int64_t& value);

@@ -8,7 +8,17 @@
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+// The white space of formatted stream input, as a table: words are cut at
+// every byte of files of hundreds of megabytes.
+struct SpaceTable {
+  bool space[256] = {};
+  SpaceTable() {
+    for (unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'}) space[c] = true;
+  }
+};
+const SpaceTable spaces;
+
+bool is_space(char c) { return spaces.space[static_cast<unsigned char>(c)]; }
 
 // Moves the unread bytes to the front, grows the buffer when they fill it, and
 // reads more. False when nothing more could be read.
@@ -95,6 +105,14 @@ bool read_word(TextReader& r, std::string_view& word) {
   }
   word = std::string_view(r.buffer.data() + r.begin, stop - r.begin);
   r.begin = stop;
+  return true;
+}
+
+bool rewind_reader(TextReader& r) {
+  if (r.file == nullptr || std::fseek(r.file, 0, SEEK_SET) != 0) return false;
+  std::clearerr(r.file);
+  r.begin = r.end = 0;
+  r.at_eof = r.failed = false;
   return true;
 }
 

@@ -39,6 +39,10 @@ bool read_line(TextReader& reader, std::string_view& line);
 // input separates at). False at the end of the file or after a read error.
 bool read_word(TextReader& reader, std::string_view& word);
 
+// Starts reading again from the beginning of the file, keeping the buffer.
+// False when the file cannot be positioned (a pipe).
+bool rewind_reader(TextReader& reader);
+
 // Closes the file (also done by the destructor).
 void close_reader(TextReader& reader);
 

@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -191,8 +193,49 @@ NetlistTables random_tables(std::mt19937_64& rng, int nodes, int inductors, int 
   return t;
 }
 
-// Every value read back equals, bit for bit, the sum that an ordered map
-// would hold; the file lines are those of the map in its key order.
+// Writes the files of t beside scratch/random.sp and checks them: the file
+// lines are those of an ordered map keyed by names, in its key order; every
+// value read back equals, bit for bit, the sum that the map holds; names and
+// terminals land in their slots.
+void expect_round_trip(const ScratchDir& scratch, const NetlistTables& t, int n, int nv, int ni) {
+  const std::string netlist = scratch.path("random.sp");
+  ASSERT_TRUE(write_exchange_files(netlist, t));
+
+  const std::string g_text = expected_triplets(t, t.g_stamps, false, n, n);
+  EXPECT_EQ(ScratchDir::read_file(scratch.path("random.dataG")), g_text);
+  EXPECT_EQ(ScratchDir::read_file(scratch.path("random.dataC")), expected_triplets(t, t.c_stamps, false, n, n));
+  EXPECT_EQ(ScratchDir::read_file(scratch.path("random.dataB")), expected_triplets(t, t.b_stamps, true, n, nv + ni));
+
+  ParsedCircuit c;
+  ASSERT_TRUE(read_exchange_files(netlist, c));
+  ASSERT_EQ(c.G.rows(), n);
+  // Each expected line, read with sscanf, is found bit for bit in G.
+  std::istringstream lines(g_text);
+  std::string line;
+  std::getline(lines, line);
+  int nonzero = 0;
+  while (std::getline(lines, line)) {
+    int i = 0, j = 0;
+    double v = 0.0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d %d %lg", &i, &j, &v), 3);
+    const double got = c.G(i - 1, j - 1);
+    ASSERT_EQ(std::memcmp(&got, &v, sizeof v) == 0 || (v == 0.0 && got == 0.0), true) << line;
+    nonzero += v != 0.0;
+  }
+  const itpp::mat G = truth::to_dense(c.G);
+  int stored_nonzero = 0;
+  for (int k = 0; k < G.size(); ++k) stored_nonzero += G(k) != 0.0;
+  EXPECT_EQ(stored_nonzero, nonzero);
+  // Names by port number, terminals in card order.
+  for (size_t id = 0; id < t.names.size(); ++id) {
+    const int q = t.ports[id];
+    if (q == 0) continue;
+    EXPECT_EQ(q <= nv ? c.vsrc_names[q - 1] : c.isrc_names[q - nv - 1], t.names[id]);
+  }
+  EXPECT_EQ(c.vsrc_terminals, t.vsrc_terminals);
+  EXPECT_EQ(c.isrc_terminals, t.isrc_terminals);
+}
+
 TEST(ExchangeFiles, RandomTablesRoundTripBitForBit) {
   ScratchDir scratch;
   std::mt19937_64 rng(17);
@@ -201,44 +244,140 @@ TEST(ExchangeFiles, RandomTablesRoundTripBitForBit) {
     const int nodes = 1 + static_cast<int>(rng() % 30), inductors = static_cast<int>(rng() % 4),
               nv = static_cast<int>(rng() % 4), ni = static_cast<int>(rng() % 4);
     const NetlistTables t = random_tables(rng, nodes, inductors, nv, ni, 1 + static_cast<int>(rng() % 200));
-    const int n = nodes + inductors + nv;
-    const std::string netlist = scratch.path("random.sp");
-    ASSERT_TRUE(write_exchange_files(netlist, t));
-
-    const std::string g_text = expected_triplets(t, t.g_stamps, false, n, n);
-    EXPECT_EQ(ScratchDir::read_file(scratch.path("random.dataG")), g_text);
-    EXPECT_EQ(ScratchDir::read_file(scratch.path("random.dataC")), expected_triplets(t, t.c_stamps, false, n, n));
-    EXPECT_EQ(ScratchDir::read_file(scratch.path("random.dataB")), expected_triplets(t, t.b_stamps, true, n, nv + ni));
-
-    ParsedCircuit c;
-    ASSERT_TRUE(read_exchange_files(netlist, c));
-    ASSERT_EQ(c.G.rows(), n);
-    // Each expected line, read with sscanf, is found bit for bit in G.
-    std::istringstream lines(g_text);
-    std::string line;
-    std::getline(lines, line);
-    int nonzero = 0;
-    while (std::getline(lines, line)) {
-      int i = 0, j = 0;
-      double v = 0.0;
-      ASSERT_EQ(std::sscanf(line.c_str(), "%d %d %lg", &i, &j, &v), 3);
-      const double got = c.G(i - 1, j - 1);
-      ASSERT_EQ(std::memcmp(&got, &v, sizeof v) == 0 || (v == 0.0 && got == 0.0), true) << line;
-      nonzero += v != 0.0;
-    }
-    const itpp::mat G = truth::to_dense(c.G);
-    int stored_nonzero = 0;
-    for (int k = 0; k < G.size(); ++k) stored_nonzero += G(k) != 0.0;
-    EXPECT_EQ(stored_nonzero, nonzero);
-    // Names by port number, terminals in card order.
-    for (size_t id = 0; id < t.names.size(); ++id) {
-      const int q = t.ports[id];
-      if (q == 0) continue;
-      EXPECT_EQ(q <= nv ? c.vsrc_names[q - 1] : c.isrc_names[q - nv - 1], t.names[id]);
-    }
-    EXPECT_EQ(c.vsrc_terminals, t.vsrc_terminals);
-    EXPECT_EQ(c.isrc_terminals, t.isrc_terminals);
+    expect_round_trip(scratch, t, nodes + inductors + nv, nv, ni);
   }
+}
+
+// Names that agree in their first eight bytes or more, names that are
+// prefixes of others, bytes above 127 beyond the eighth, and a hub node whose
+// row and column hold hundreds of stamps, many at repeated positions with
+// values whose sum depends on the order of adding (1e16, -1e16, 1 gives 1;
+// 1, -1e16, 1e16 gives 0).
+TEST(ExchangeFiles, SharedNamePrefixesAndLongRowsRoundTripBitForBit) {
+  ScratchDir scratch;
+  std::mt19937_64 rng(23);
+  NetlistTables t;
+  auto add = [&](const std::string& name, int unknown, int port) {
+    t.names.push_back(name);
+    t.unknowns.push_back(unknown);
+    t.ports.push_back(port);
+    return static_cast<int>(t.names.size()) - 1;
+  };
+  add("0", 0, 0);
+  std::vector<int> nodes;
+  const std::string starts[] = {"node_with_a_common_start_", "node_wit", "node_with\x80", "node_with\xff_", "n", "N"};
+  for (int k = 0; k < 120; ++k) {
+    const std::string& start = starts[k % 6];
+    const std::string name = k < 6 ? start : start + std::to_string(k * 37 % 1000);
+    nodes.push_back(add(name, 0, 0));
+  }
+  add("node_with_a_common_start", 0, 0);  // a prefix of many
+  nodes.push_back(static_cast<int>(t.names.size()) - 1);
+  const int hub = add("hub", 0, 0);
+  nodes.push_back(hub);
+  for (size_t k = 0; k < nodes.size(); ++k) t.unknowns[nodes[k]] = static_cast<int>(k) + 1;
+  const int n_nodes = static_cast<int>(nodes.size());
+  std::vector<int> unknown_ids = nodes;
+  for (int k = 0; k < 3; ++k) unknown_ids.push_back(add("L_long_common_prefix_" + std::to_string(k * 10 + 1), n_nodes + k + 1, 0));
+  const int nv = 3, ni = 2;
+  std::vector<int> sources;
+  for (int k = 0; k < nv; ++k) {
+    const int id = add("V_source_number_" + std::to_string(k == 1 ? 10 : k + 1), n_nodes + 3 + k + 1, k + 1);
+    unknown_ids.push_back(id);
+    sources.push_back(id);
+  }
+  for (int k = 0; k < ni; ++k) sources.push_back(add("I_source_number_" + std::to_string(k == 0 ? 10 : 1), -1, nv + k + 1));
+  t.n_nodes = n_nodes;
+  t.n_vsrc = nv;
+  t.n_isrc = ni;
+  for (int k = 0; k < 2 * nv; ++k) t.vsrc_terminals.push_back(t.names[nodes[k]]);
+  for (int k = 0; k < 2 * ni; ++k) t.isrc_terminals.push_back(k % 2 ? "0" : t.names[nodes[10 + k]]);
+
+  const double order_sensitive[2][3] = {{1e16, -1e16, 1.0}, {1.0, -1e16, 1e16}};
+  auto pick = [&](const std::vector<int>& ids) { return ids[rng() % ids.size()]; };
+  for (int k = 0; k < 600; ++k) {
+    // The hub's row and column, each position met several times.
+    const int other = nodes[rng() % 40];
+    const double* values = order_sensitive[rng() % 2];
+    for (int m = 0; m < 3; ++m) {
+      t.g_stamps.push_back({hub, other, values[m]});
+      t.c_stamps.push_back({other, hub, values[m]});
+    }
+    t.g_stamps.push_back({pick(unknown_ids), pick(unknown_ids), 1.0 / static_cast<double>(1 + rng() % 7)});
+    t.c_stamps.push_back({pick(unknown_ids), pick(unknown_ids), static_cast<double>(rng() % 5)});
+    if (k % 10 == 0) t.b_stamps.push_back({pick(unknown_ids), pick(sources), k % 20 ? -1.0 : 1.0});
+  }
+  expect_round_trip(scratch, t, static_cast<int>(unknown_ids.size()), nv, ni);
+}
+
+// Exchange files written by hand may name a position more than once: the
+// reader adds the values in the order of the file, in short columns, in long
+// ones and in those with more rows than the reader keeps columns ready for,
+// and stores every column with its rows ascending.
+TEST(ExchangeFiles, ReaderAddsRepeatedPositionsInFileOrder) {
+  ScratchDir scratch;
+  std::mt19937_64 rng(31);
+  const int n = 100;
+  struct Line {
+    int i, j;
+    double v;
+  };
+  std::vector<Line> lines;
+  const double order_sensitive[2][3] = {{1e16, -1e16, 1.0}, {1.0, -1e16, 1e16}};
+  // Column 1: three entries; column 2: 30 entries over 8 rows; column 3: all
+  // 100 rows, some several times; the repeats spread over the whole file.
+  const int spans[3] = {2, 8, n};
+  for (int col = 1; col <= 3; ++col) {
+    const int span = spans[col - 1];
+    const int count = col == 1 ? 3 : col == 2 ? 30 : 2 * n;
+    for (int k = 0; k < count; ++k) {
+      const int row = col == 3 && k < n ? k + 1 : 1 + static_cast<int>(rng() % span);
+      lines.push_back({row, col, order_sensitive[rng() % 2][rng() % 3]});
+    }
+  }
+  std::shuffle(lines.begin(), lines.end(), rng);
+  std::map<std::pair<int, int>, double> expected;
+  std::string g_text = std::to_string(n) + " " + std::to_string(n) + " " + std::to_string(lines.size()) + "\n";
+  for (const Line& l : lines) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%d %d %.16e\n", l.i, l.j, l.v);
+    g_text += text;
+    const auto key = std::make_pair(l.i - 1, l.j - 1);
+    const auto it = expected.find(key);
+    if (it == expected.end())
+      expected.emplace(key, l.v);
+    else
+      it->second += l.v;
+  }
+  const std::string netlist = scratch.write("hand.sp", "* the files are written by hand\n");
+  scratch.write("hand.data", "0\n0\n" + std::to_string(n + 1) + "\n0 0\n\n\n");
+  scratch.write("hand.dataG", g_text);
+  scratch.write("hand.dataC", std::to_string(n) + " " + std::to_string(n) + " 0\n");
+  scratch.write("hand.dataB", std::to_string(n) + " 0 0\n");
+  ParsedCircuit c;
+  ASSERT_TRUE(read_exchange_files(netlist, c));
+  int nonzero = 0;
+  for (const auto& [key, value] : expected) {
+    const double got = c.G(key.first, key.second);
+    EXPECT_TRUE(std::memcmp(&got, &value, sizeof got) == 0 || (got == 0.0 && value == 0.0))
+        << key.first << ", " << key.second << ": " << got << " for " << value;
+    nonzero += value != 0.0;
+  }
+  int stored_nonzero = 0;
+  for (int col = 0; col < n; ++col) {
+    itpp::Sparse_Vec<double> stored = c.G.get_col(col);
+    for (int k = 0; k < stored.nnz(); ++k) {
+      stored_nonzero += stored.get_nz_data(k) != 0.0;
+      if (k > 0) {
+        EXPECT_LT(stored.get_nz_index(k - 1), stored.get_nz_index(k)) << "column " << col;
+      }
+    }
+  }
+  EXPECT_EQ(stored_nonzero, nonzero);
+  // The test tells the orders apart: adding in reverse gives other sums.
+  std::map<std::pair<int, int>, double> reversed;
+  for (auto l = lines.rbegin(); l != lines.rend(); ++l) reversed[{l->i - 1, l->j - 1}] += l->v;
+  EXPECT_NE(reversed, expected);
 }
 
 // ---------------------------------------------------------------- refusals

@@ -13,6 +13,7 @@
 #include <complex>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -330,6 +331,58 @@ TEST(Parser, ScaleSuffixesAgreeWithNgspice) {
     ++points;
   }
   EXPECT_EQ(points, 4);
+}
+
+// Tens of thousands of names, met again near and far from where they were
+// first named: the numbering by first mention, and every conductance, against
+// a map-based account of the same cards.
+TEST(Parser, ManyNodesNumberedByFirstMention) {
+  std::mt19937_64 rng(99);
+  std::vector<std::string> pool;
+  for (int k = 0; k < 20000; ++k)
+    pool.push_back((k % 3 == 0 ? "net_with_a_long_common_start_" : k % 3 == 1 ? "n" : "N") + std::to_string(k));
+  std::string text = "* many nodes\n";
+  Numbers expected_unknowns = {{"0", 0}};
+  NameMap expected_g;
+  const double conductances[] = {1.0, 0.5, 0.25, 0.1};
+  auto meet = [&](const std::string& node) {
+    if (!expected_unknowns.count(node)) {
+      const int number = static_cast<int>(expected_unknowns.size());
+      expected_unknowns[node] = number;
+      expected_g[{node, node}] += 0.0;
+    }
+  };
+  for (int k = 0; k < 60000; ++k) {
+    // Mostly names near the last ones, as extracted netlists list them, some
+    // anywhere in the pool, some ground.
+    const size_t near = static_cast<size_t>(k / 3) % pool.size();
+    const std::string a = pool[rng() % 4 == 0 ? rng() % pool.size() : (near + rng() % 8) % pool.size()];
+    const std::string b = rng() % 10 == 0 ? "0" : pool[(near + rng() % 50) % pool.size()];
+    if (a == b) continue;
+    const double g = conductances[rng() % 4];
+    text += "R" + std::to_string(k) + " " + a + " " + b + " " + std::to_string(1.0 / g) + "\n";
+    meet(a);
+    if (b != "0") {
+      meet(b);
+      expected_g[{a, b}] -= g;
+      expected_g[{b, a}] -= g;
+      expected_g[{b, b}] += g;
+    }
+    expected_g[{a, a}] += g;
+  }
+  ScratchDir scratch;
+  NetlistTables t;
+  std::string out;
+  ASSERT_EQ(parse_text(scratch, text, t, out), 1);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(unknowns_by_name(t), expected_unknowns);
+  // Sums formed in card order on both sides, from the same doubles: equal to
+  // the last bit.
+  EXPECT_EQ(by_names(t, t.g_stamps), expected_g);
+  NameMap expected_c;
+  for (const auto& [node, number] : expected_unknowns)
+    if (number > 0) expected_c[{node, node}] = 0.0;
+  EXPECT_EQ(by_names(t, t.c_stamps), expected_c);
 }
 
 TEST(Parser, LongSourceNamesAreKeptWhole) {

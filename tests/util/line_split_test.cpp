@@ -80,6 +80,19 @@ TEST(SplitLine, AgreesWithTheDefinitionOnRandomLines) {
   }
 }
 
+// Any byte may be a delimiter or part of a token: bytes above 127 and the zero
+// byte included.
+TEST(SplitLine, AgreesWithTheDefinitionOnRandomBytes) {
+  std::mt19937 rng(12);
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::string line(rng() % 16, ' ');
+    for (char& ch : line) ch = static_cast<char>(rng() % 8 == 0 ? "\t\r\n"[rng() % 3] : rng() % 256);
+    std::string d(rng() % 4, ' ');
+    for (char& ch : d) ch = rng() % 2 ? line.empty() ? 'x' : line[rng() % line.size()] : static_cast<char>(rng() % 256);
+    ASSERT_EQ(split_line(line, d), reference_tokens(line, d)) << "trial " << trial;
+  }
+}
+
 TEST(CharacterTests, FirstAndLastCharacter) {
   EXPECT_FALSE(first_char_in("Rr", ""));
   EXPECT_FALSE(first_char_in("", "R1"));

@@ -92,6 +92,35 @@ TEST(TextReader, WordsAcrossBufferBoundaries) {
   }
 }
 
+// A rewind from anywhere (mid-file, after a buffer grew for a long line, at
+// the end) reads the whole file again, as lines and as words.
+TEST(TextReader, RewindReadsTheFileAgain) {
+  for (const std::string& content : contents()) {
+    ScratchFile file(content);
+    const std::vector<std::string> all = reference_lines(content);
+    for (size_t size : {16, 1 << 20}) {
+      for (size_t first_pass : {size_t(0), size_t(1), all.size() / 2, all.size() + 1}) {
+        SCOPED_TRACE("buffer " + std::to_string(size) + ", " + std::to_string(first_pass) + " lines first");
+        TextReader in;
+        ASSERT_TRUE(open_reader(in, file.path.string(), size));
+        std::string_view line;
+        for (size_t k = 0; k < first_pass && read_line(in, line); ++k) {
+        }
+        ASSERT_TRUE(rewind_reader(in));
+        std::vector<std::string> lines;
+        while (read_line(in, line)) lines.emplace_back(line);
+        EXPECT_EQ(lines, all);
+        ASSERT_TRUE(rewind_reader(in));
+        std::vector<std::string> words;
+        while (read_word(in, line)) words.emplace_back(line);
+        EXPECT_EQ(words, reference_words(content));
+      }
+    }
+  }
+  TextReader closed;
+  EXPECT_FALSE(rewind_reader(closed));
+}
+
 TEST(TextReader, MissingFileIsReported) {
   TextReader in;
   EXPECT_FALSE(open_reader(in, "/nonexistent/dir/file.sp"));
