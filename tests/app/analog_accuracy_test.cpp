@@ -6,7 +6,7 @@
 #include "circuit_truth.h"
 #include "netlist_truth.h"
 #include "spice_run.h"
-#include "tool_run.h"
+#include "scratch_test.h"
 
 #include <gtest/gtest.h>
 
@@ -88,15 +88,8 @@ std::string case_name(const ::testing::TestParamInfo<Case>& info) {
   return name;
 }
 
-class AnalogAccuracy : public ::testing::Test {
+class AnalogAccuracy : public ScratchTest {
  protected:
-  void SetUp() override {
-    dir_ = make_scratch_dir();
-    ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override { remove_scratch_dir(dir_); }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
   // Reduces the fixture in analog mode over band (the tool's --fmin/--fmax)
   // with the method options, leaving reduced.sp; the run's console output is
   // kept in run_.
@@ -149,7 +142,6 @@ class AnalogAccuracy : public ::testing::Test {
     return e;
   }
 
-  std::string dir_;
   ToolRun run_;
 };
 

@@ -1,7 +1,7 @@
 // The command line of qurel_cmd, run as a process: banner, usage, every
 // refusal and its exit status, the summary of what will be done, the default
 // output name and the choice between one netlist and split netlists.
-#include "tool_run.h"
+#include "scratch_test.h"
 
 #include <gtest/gtest.h>
 
@@ -31,17 +31,6 @@ std::string driver_start(const std::string& netlist) {
 const char* const kChecking = "** checking the input arguments ...\n";
 const char* const kPassed = "** input arguments check passed!\n\n";
 const char* const kSingle = "** only one interconnect netlist detected...\n";
-
-class ScratchTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = make_scratch_dir();
-    ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override { remove_scratch_dir(dir_); }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string dir_;
-};
 
 struct RefusalCase {
   const char* name;

@@ -3,7 +3,7 @@
 // turn, and the port responses are compared.
 #include "netlist_truth.h"
 #include "spice_run.h"
-#include "tool_run.h"
+#include "scratch_test.h"
 
 #include <gtest/gtest.h>
 #include <itpp/base/mat.h>
@@ -16,15 +16,8 @@
 
 namespace {
 
-class Spice : public ::testing::Test {
+class Spice : public ScratchTest {
  protected:
-  void SetUp() override {
-    dir_ = make_scratch_dir();
-    ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override { remove_scratch_dir(dir_); }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
   bool simulate(const std::string& netlist, const std::vector<std::string>& ports,
                 const char* sweep, SpiceResponses& result) {
     std::string why;
@@ -50,8 +43,6 @@ class Spice : public ::testing::Test {
     EXPECT_EQ(original.frequencies, reduced.frequencies);
     return relative_errors(reduced, original);
   }
-
-  std::string dir_;
 };
 
 double worst(const std::vector<double>& e, size_t from, size_t to) {

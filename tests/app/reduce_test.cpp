@@ -3,7 +3,7 @@
 // written netlist against that of the original (dense MNA of both, read by the
 // test's own netlist reader).
 #include "netlist_truth.h"
-#include "tool_run.h"
+#include "scratch_test.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +16,8 @@
 
 namespace {
 
-class Reduce : public ::testing::Test {
+class Reduce : public ScratchTest {
  protected:
-  void SetUp() override {
-    dir_ = make_scratch_dir();
-    ASSERT_FALSE(dir_.empty());
-  }
-  void TearDown() override { remove_scratch_dir(dir_); }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
   // The files the scratch directory holds, by name.
   std::vector<std::string> listing() const {
     const std::string list_file = path(".listing");
@@ -38,8 +31,6 @@ class Reduce : public ::testing::Test {
     std::remove(list_file.c_str());
     return names;
   }
-
-  std::string dir_;
 };
 
 std::string fixture_text(const std::string& name) { return read_file(fixture_path(name)); }
