@@ -19,10 +19,6 @@ namespace {
 
 const double kTwoPi = 6.283185307179586;
 
-double orthonormality_defect(const itpp::mat& V) {
-  return itpp::max(itpp::max(itpp::abs(V.transpose() * V - itpp::eye(V.cols()))));
-}
-
 // H_r(s) of the circuit projected onto V: (V'B)' (V'GV + s V'CV)^-1 V'B.
 itpp::cmat reduced_response(const truth::DenseCircuit& k, const itpp::mat& V, double s) {
   const itpp::mat Gr = project_sparse(V, truth::to_sparse(k.G));
@@ -121,7 +117,7 @@ TEST(SamplingBasis, OrthonormalExactAtDcAndAtEverySampledShift) {
   EXPECT_EQ(out, "** performing sampling ...\n** processing ...\n** optimizing ...\n");
   ASSERT_EQ(V.rows(), 30);
   EXPECT_EQ(V.cols(), 10);
-  EXPECT_LT(orthonormality_defect(V), 1e-12);
+  EXPECT_LT(truth::orthonormality_error(V), 1e-12);
 
   EXPECT_LT(worst_error_at(k, V, itpp::vec("0")), 1e-11);
   EXPECT_LT(worst_error_at(k, V, sampling_shifts(4, fmin, fmax)), 1e-10);
@@ -136,7 +132,7 @@ TEST(SamplingBasis, CompressedBasisStaysExactAtDc) {
   (void) captured_run(k, V, 1, 6, 1e3, 1.0, status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(V.cols(), 3);
-  EXPECT_LT(orthonormality_defect(V), 1e-12);
+  EXPECT_LT(truth::orthonormality_error(V), 1e-12);
   EXPECT_LT(worst_error_at(k, V, itpp::vec("0")), 1e-11);
 }
 
@@ -159,7 +155,7 @@ TEST(SamplingBasis, RlcModelExactAtDcWithGFactorisedOnTheShiftsAnalysis) {
     (void) captured_run(k, V, c.order, 4, fmax, fmin, status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(V.cols(), c.order + 2);
-    EXPECT_LT(orthonormality_defect(V), 1e-12);
+    EXPECT_LT(truth::orthonormality_error(V), 1e-12);
     EXPECT_LT(worst_error_at(k, V, itpp::vec("0")), 1e-11);
     if (c.exact_at_shifts) {
       EXPECT_LT(worst_error_at(k, V, sampling_shifts(4, fmin, fmax)), 1e-10);
@@ -177,7 +173,7 @@ TEST(SamplingBasis, EmptyPortColumnCutsTheBasisAtItsDcColumn) {
   // W = [u0 u1 | G^-1 b0, 0, G^-1 b2]: cut right before the zero column, so the
   // independent G^-1 b2 after it is dropped too.
   ASSERT_EQ(V.cols(), 3);
-  EXPECT_LT(orthonormality_defect(V), 1e-12);
+  EXPECT_LT(truth::orthonormality_error(V), 1e-12);
   const itpp::vec x0 = itpp::ls_solve(k.G, k.B.get_col(0));
   EXPECT_LT(itpp::norm(x0 - V * (V.transpose() * x0)), 1e-12 * itpp::norm(x0));
   const itpp::vec x2 = itpp::ls_solve(k.G, k.B.get_col(2));
@@ -204,7 +200,7 @@ TEST(SamplingBasis, OrderBeyondTheSingularVectorsTakesThemAll) {
     (void) captured_run(k, V, c.order, c.nsamp, 1e2, 1e-2, status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(V.cols(), c.columns);
-    EXPECT_LT(orthonormality_defect(V), 1e-12);
+    EXPECT_LT(truth::orthonormality_error(V), 1e-12);
     EXPECT_LT(worst_error_at(k, V, itpp::vec("0")), 1e-11);
   }
 }

@@ -17,9 +17,8 @@
 
 namespace {
 
-double max_abs(const itpp::mat& a) { return a.size() == 0 ? 0.0 : itpp::max(itpp::max(itpp::abs(a))); }
-
-double orthonormality_error(const itpp::mat& V) { return max_abs(V.transpose() * V - itpp::eye(V.cols())); }
+using truth::orthonormality_error;
+using truth::outside_span;
 
 // [G^-1 B, (G^-1 C) G^-1 B, ...], `blocks` blocks, by dense inverses.
 itpp::mat dense_krylov(const itpp::mat& G, const itpp::mat& C, const itpp::mat& B, int blocks) {
@@ -30,17 +29,6 @@ itpp::mat dense_krylov(const itpp::mat& G, const itpp::mat& C, const itpp::mat& 
     K = itpp::concat_horizontal(K, X);
   }
   return K;
-}
-
-// Largest relative part of the columns of K outside the span of V (orthonormal).
-double outside_span(const itpp::mat& V, const itpp::mat& K) {
-  double worst = 0.0;
-  for (int j = 0; j < K.cols(); ++j) {
-    const itpp::vec k = K.get_col(j);
-    const itpp::vec rest = k - V * (V.transpose() * k);
-    worst = std::max(worst, itpp::norm(rest) / itpp::norm(k));
-  }
-  return worst;
 }
 
 TEST(KrylovBasis, SpansTheExplicitMomentsAndIsOrthonormal) {

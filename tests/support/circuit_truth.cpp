@@ -3,6 +3,9 @@
 #include <itpp/base/algebra/inv.h>
 #include <itpp/base/converters.h>
 #include <itpp/base/algebra/ls_solve.h>
+#include <itpp/base/matfunc.h>
+#include <itpp/base/specmat.h>
+#include <itpp/stat/misc_stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -63,6 +66,21 @@ double relative_difference(const itpp::cmat& a, const itpp::cmat& b) {
 
 double relative_difference(const itpp::mat& a, const itpp::mat& b) {
   return relative_difference(itpp::to_cmat(a), itpp::to_cmat(b));
+}
+
+double orthonormality_error(const itpp::mat& V) {
+  if (V.cols() == 0) return 0.0;
+  return itpp::max(itpp::max(itpp::abs(V.transpose() * V - itpp::eye(V.cols()))));
+}
+
+double outside_span(const itpp::mat& V, const itpp::mat& Y) {
+  double worst = 0.0;
+  for (int c = 0; c < Y.cols(); ++c) {
+    const itpp::vec y = Y.get_col(c);
+    const itpp::vec r = y - V * (V.transpose() * y);
+    worst = std::max(worst, itpp::norm(r) / itpp::norm(y));
+  }
+  return worst;
 }
 
 DenseCircuit rc_line(int segments, double r, double c, double r_ground) {

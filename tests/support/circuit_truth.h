@@ -23,6 +23,14 @@ itpp::mat port_moment(const itpp::mat& G, const itpp::mat& C, const itpp::mat& B
 double relative_difference(const itpp::cmat& a, const itpp::cmat& b);
 double relative_difference(const itpp::mat& a, const itpp::mat& b);
 
+// The largest entry of V^T V - I: how far the columns of V are from
+// orthonormal.
+double orthonormality_error(const itpp::mat& V);
+
+// max over columns of ||(I - V V^T) y|| / ||y||: how far the columns of Y lie
+// outside the span of the orthonormal columns of V.
+double outside_span(const itpp::mat& V, const itpp::mat& Y);
+
 // An MNA circuit given densely.
 struct DenseCircuit {
   itpp::mat G, C, B;
