@@ -1,5 +1,6 @@
 #include "netlist/exchange_files.h"
 
+#include "reduction/sparse_build.h"
 #include "util/huge_pages.h"
 #include "util/message_text.h"
 #include "util/number_text.h"
@@ -144,12 +145,7 @@ bool form_lines(const NetlistTables& t, const StampMap& stamps, bool columns_are
     start[r] = written;
     row.clear();
     for (Index k = first; k < last; ++k) row.push_back({rank[cols[k]], cols[k], sums[k]});
-    if (row.size() <= 16) {
-      for (size_t i = 1; i < row.size(); ++i)
-        for (size_t j = i; j > 0 && by_column(row[j], row[j - 1]); --j) std::swap(row[j], row[j - 1]);
-    } else {
-      std::stable_sort(row.begin(), row.end(), by_column);
-    }
+    stable_sort_short(row.begin(), row.end(), by_column);
     for (size_t i = 0; i < row.size();) {
       const uint32_t col = row[i].col;
       double sum = row[i].value;
@@ -440,94 +436,24 @@ bool read_header(WordSource& in, int& rows, int& cols, int& count) {
 // largest, touches it first and C and B reuse it, since fresh memory costs
 // more here than the reading itself.
 struct EntryBuffers {
-  struct Entry {
-    int row;  // 0-based
-    int col;  // 0-based
-    double value;
-  };
-  std::vector<Entry> entries;        // the entries in the order of the file
-  std::vector<uint32_t> col_start;   // size cols + 1: column c owns [col_start[c], col_start[c + 1]) below
-  std::vector<int> rows;             // the entries' rows by column, in the order of the file within one
-  std::vector<double> values;        // their values, alike
-  struct Cell {
-    int row;
-    double value;
-  };
-  std::vector<Cell> column;  // one column, sorted by row
-  // Columns under construction, by their number of entries below 64 (nearly
-  // all columns are that short): set_col copies a column into the matrix, and
-  // a column kept for reuse saves allocating and freeing one per column.
-  std::vector<itpp::Sparse_Vec<double>> scratch;
+  std::vector<SparseEntry> entries;  // the entries in the order of the file
+  SparseBuildBuffers build;
 };
 
-// Makes M the rows x cols matrix of the entries: each column allocated once
-// at its exact size, rows ascending, the entries at one position summed in
-// the order of the file, zeros kept as stored zeros. Built in place: IT++
-// matrices have no move, and assigning a finished one would copy every column.
+// Makes M the matrix of the entries read, reserving the builder's large
+// arrays first where they must grow, so that they can take huge pages.
 void build_matrix(int rows, int cols, EntryBuffers& b, itpp::Sparse_Mat<double>& M) {
-  M.set_size(0, 0, -1);  // frees what M held: set_size keeps the columns when their count stays
-  M.set_size(rows, cols, -1);  // no data arrays yet: 48 bytes per column
-  const std::vector<EntryBuffers::Entry>& entries = b.entries;
-  // A stable counting sort by column that copies row and value: the entries
-  // are read once in file order and the columns then worked through in
-  // sequence (gathering them through an index would wait on memory for nearly
-  // every entry). The starts move on while placing and are shifted back once.
-  std::vector<uint32_t>& start = b.col_start;
-  if (start.capacity() < static_cast<size_t>(cols) + 1) reserve_huge(start, static_cast<size_t>(cols) + 1);
-  start.assign(static_cast<size_t>(cols) + 1, 0);
-  for (const EntryBuffers::Entry& e : entries) ++start[static_cast<size_t>(e.col) + 1];
-  std::partial_sum(start.begin(), start.end(), start.begin());
-  if (b.rows.capacity() < entries.size()) {
-    b.rows.clear();
-    reserve_huge(b.rows, entries.size());
-    b.values.clear();
-    reserve_huge(b.values, entries.size());
+  SparseBuildBuffers& build = b.build;
+  if (build.col_start.capacity() < static_cast<size_t>(cols) + 1)
+    reserve_huge(build.col_start, static_cast<size_t>(cols) + 1);
+  if (build.rows.capacity() < b.entries.size()) {
+    // Cleared first, so that growing copies nothing.
+    build.rows.clear();
+    reserve_huge(build.rows, b.entries.size());
+    build.values.clear();
+    reserve_huge(build.values, b.entries.size());
   }
-  b.rows.resize(entries.size());
-  b.values.resize(entries.size());
-  for (const EntryBuffers::Entry& e : entries) {
-    const uint32_t at = start[e.col]++;
-    b.rows[at] = e.row;
-    b.values[at] = e.value;
-  }
-  std::copy_backward(start.begin(), start.end() - 1, start.end());
-  start[0] = 0;
-
-  const auto by_row = [](const EntryBuffers::Cell& x, const EntryBuffers::Cell& y) { return x.row < y.row; };
-  std::vector<EntryBuffers::Cell>& column = b.column;
-  for (int c = 0; c < cols; ++c) {
-    const uint32_t first = start[c], last = start[c + 1];
-    if (first == last) continue;
-    column.clear();
-    for (uint32_t k = first; k < last; ++k) column.push_back({b.rows[k], b.values[k]});
-    // Stably, so that the entries at one position keep the order of the file.
-    if (column.size() <= 16) {
-      for (size_t i = 1; i < column.size(); ++i)
-        for (size_t j = i; j > 0 && by_row(column[j], column[j - 1]); --j) std::swap(column[j], column[j - 1]);
-    } else {
-      std::stable_sort(column.begin(), column.end(), by_row);
-    }
-    int distinct = 0;
-    for (size_t i = 0; i < column.size(); ++i) distinct += i == 0 || column[i].row != column[i - 1].row;
-    if (b.scratch.empty()) b.scratch.resize(64);
-    itpp::Sparse_Vec<double> own;
-    itpp::Sparse_Vec<double>& stored = distinct < 64 ? b.scratch[distinct] : own;
-    // A scratch column is only ever sized for its own count.
-    if (stored.size() != rows) stored.set_size(rows, distinct);
-    stored.clear();
-    for (size_t i = 0; i < column.size();) {
-      const int row = column[i].row;
-      double sum = column[i].value;
-      for (++i; i < column.size() && column[i].row == row; ++i) sum += column[i].value;
-      // set_new appends without a search but drops zeros; add_elem keeps them
-      // as stored entries at the cost of one scan of the column.
-      if (sum != 0.0)
-        stored.set_new(row, sum);
-      else
-        stored.add_elem(row, sum);
-    }
-    M.set_col(c, stored);
-  }
+  sparse_from_entries(rows, cols, b.entries, build, M);
 }
 
 // Reads the count entries of a triplet file after its header into M.

@@ -1,47 +1,58 @@
 #include "reduction/sparse_build.h"
 
-#include <algorithm>
 #include <cmath>
+#include <numeric>
 
-itpp::Sparse_Mat<double> sparse_from_entries(int rows, int cols, std::vector<SparseEntry>& entries) {
-  // Counting sort by column, then a sort by row inside each column: O(nnz log d)
-  // for columns of d entries, where a sort of all entries would be O(nnz log nnz).
-  std::vector<size_t> starts(static_cast<size_t>(cols) + 1, 0);
-  for (const SparseEntry& e : entries) ++starts[static_cast<size_t>(e.col) + 1];
-  for (int c = 0; c < cols; ++c) starts[c + 1] += starts[c];
-  std::vector<SparseEntry> by_col(entries.size());
-  {
-    std::vector<size_t> next(starts.begin(), starts.end() - 1);
-    for (const SparseEntry& e : entries) by_col[next[e.col]++] = e;
-  }
-  entries.clear();
-  entries.shrink_to_fit();
-
-  itpp::Sparse_Mat<double> M;
+void sparse_from_entries(int rows, int cols, const std::vector<SparseEntry>& entries, SparseBuildBuffers& b,
+                         itpp::Sparse_Mat<double>& M) {
+  M.set_size(0, 0, -1);        // frees what M held: set_size keeps the columns when their count stays
   M.set_size(rows, cols, -1);  // no data arrays yet: 48 bytes per column
+  // A stable counting sort by column that copies row and value: the entries
+  // are read once in their order and the columns then worked through in
+  // sequence (gathering them through an index would wait on memory for nearly
+  // every entry). The starts move on while placing and are shifted back once.
+  std::vector<size_t>& start = b.col_start;
+  start.assign(static_cast<size_t>(cols) + 1, 0);
+  for (const SparseEntry& e : entries) ++start[static_cast<size_t>(e.col) + 1];
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  b.rows.resize(entries.size());
+  b.values.resize(entries.size());
+  for (const SparseEntry& e : entries) {
+    const size_t at = start[e.col]++;
+    b.rows[at] = e.row;
+    b.values[at] = e.value;
+  }
+  std::copy_backward(start.begin(), start.end() - 1, start.end());
+  start[0] = 0;
+
+  using Cell = SparseBuildBuffers::Cell;
+  std::vector<Cell>& column = b.column;
+  if (b.scratch.empty()) b.scratch.resize(64);
   for (int c = 0; c < cols; ++c) {
-    auto first = by_col.begin() + static_cast<std::ptrdiff_t>(starts[c]);
-    auto last = by_col.begin() + static_cast<std::ptrdiff_t>(starts[c + 1]);
+    const size_t first = start[c], last = start[c + 1];
     if (first == last) continue;
-    // A stable sort keeps the given order among duplicates, so sums are formed
-    // in input order.
-    std::stable_sort(first, last, [](const SparseEntry& a, const SparseEntry& b) { return a.row < b.row; });
+    column.clear();
+    for (size_t k = first; k < last; ++k) column.push_back({b.rows[k], b.values[k]});
+    // Stably, so that the entries at one position keep their given order.
+    stable_sort_short(column.begin(), column.end(), [](const Cell& x, const Cell& y) { return x.row < y.row; });
     int distinct = 0;
-    for (auto it = first; it != last; ++it)
-      if (it == first || it->row != (it - 1)->row) ++distinct;
-    itpp::Sparse_Vec<double> column(rows, distinct);
-    for (auto it = first; it != last;) {
-      const int row = it->row;
-      double sum = it->value;
-      for (++it; it != last && it->row == row; ++it) sum += it->value;
+    for (size_t i = 0; i < column.size(); ++i) distinct += i == 0 || column[i].row != column[i - 1].row;
+    itpp::Sparse_Vec<double> own;
+    itpp::Sparse_Vec<double>& stored = distinct < 64 ? b.scratch[distinct] : own;
+    // A scratch column is only ever sized for its own count.
+    if (stored.size() != rows) stored.set_size(rows, distinct);
+    stored.clear();
+    for (size_t i = 0; i < column.size();) {
+      const int row = column[i].row;
+      double sum = column[i].value;
+      for (++i; i < column.size() && column[i].row == row; ++i) sum += column[i].value;
       // set_new appends without a search but drops zeros (and NaN); add_elem
       // keeps them as stored entries at the cost of one scan of the column.
       if (sum != 0.0 && !std::isnan(sum))
-        column.set_new(row, sum);
+        stored.set_new(row, sum);
       else
-        column.add_elem(row, sum);
+        stored.add_elem(row, sum);
     }
-    M.set_col(c, column);
+    M.set_col(c, stored);
   }
-  return M;
 }

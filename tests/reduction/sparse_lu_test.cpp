@@ -87,14 +87,40 @@ TEST(SparseLu, ComplexSolveMatchesDenseSolve) {
 
 TEST(SparseBuild, SumsDuplicatesKeepsZerosAndSizesColumnsExactly) {
   std::vector<SparseEntry> entries = {{2, 0, 1.5}, {0, 0, 1.0}, {2, 0, 0.5}, {1, 1, 0.0}, {0, 2, -3.0}};
-  itpp::Sparse_Mat<double> M = sparse_from_entries(3, 3, entries);
-  EXPECT_TRUE(entries.empty());
+  SparseBuildBuffers buffers;
+  itpp::Sparse_Mat<double> M;
+  sparse_from_entries(3, 3, entries, buffers, M);
   EXPECT_EQ(M(2, 0), 2.0);
   EXPECT_EQ(M(0, 0), 1.0);
   EXPECT_EQ(M(0, 2), -3.0);
   itpp::Sparse_Vec<double> zero_col = M.get_col(1);
   EXPECT_EQ(zero_col.get_nz_indices().size(), 0);  // IT++ drops the stored zero when counting
   EXPECT_EQ(truth::to_dense(M), itpp::mat("1 0 -3; 0 0 0; 2 0 0"));
+}
+
+// The same buffers and the same matrix serve a second build of another shape,
+// here with a column long enough to be sorted by std::stable_sort: duplicates
+// are summed in their given order (1e16 + 1 - 1e16 is 0, 1e16 - 1e16 + 1 is 1).
+TEST(SparseBuild, BuffersAndMatrixServeTheNextBuild) {
+  SparseBuildBuffers buffers;
+  itpp::Sparse_Mat<double> M;
+  std::vector<SparseEntry> first = {{0, 0, 1.0}, {1, 2, 2.0}, {2, 1, 3.0}};
+  sparse_from_entries(3, 3, first, buffers, M);
+  std::vector<SparseEntry> second;
+  itpp::mat expected(40, 2);
+  expected.zeros();
+  for (int r = 39; r >= 0; --r) {
+    second.push_back({r, 1, double(r)});
+    expected(r, 1) = r;
+  }
+  for (double v : {1e16, -1e16, 1.0}) second.push_back({7, 0, v});
+  for (double v : {1e16, 1.0, -1e16}) second.push_back({8, 0, v});
+  expected(7, 0) = 1.0;
+  expected(8, 0) = 0.0;
+  sparse_from_entries(40, 2, second, buffers, M);
+  EXPECT_EQ(M.rows(), 40);
+  EXPECT_EQ(M.cols(), 2);
+  EXPECT_EQ(truth::to_dense(M), expected);
 }
 
 }  // namespace
