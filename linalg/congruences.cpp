@@ -5,12 +5,9 @@
 using itpp::mat;
 using itpp::vec;
 
-namespace {
-
-// T = diag(I_P, V): the port nodes stay, the internal unknowns are replaced by
-// the columns of V. Formed in full; the reduced models are small enough that
-// the dense products below cost less than keeping track of T's blocks.
 mat port_preserving_transform(int n, int P, const mat& V) {
+  // Formed in full; the reduced models are small enough that the dense
+  // products cost less than keeping track of T's blocks.
   mat T(n, n);
   T.zeros();
   for (int i = 0; i < P; ++i) T(i, i) = 1.0;
@@ -18,8 +15,9 @@ mat port_preserving_transform(int n, int P, const mat& V) {
   return T;
 }
 
-// T' (M T), the product with T first.
 mat congruence(const mat& T, const mat& M) { return T.transpose() * (M * T); }
+
+namespace {
 
 // The diagonalised blocks are diagonal only up to rounding; their off-diagonal
 // entries are set to exact zeros so that no element is realised from noise.

@@ -18,6 +18,13 @@
 
 #include <itpp/base/mat.h>
 
+// T = diag(I_P, V) (n x n, V of n - P rows and columns): the port nodes stay,
+// the internal unknowns are replaced by the columns of V.
+itpp::mat port_preserving_transform(int n, int P, const itpp::mat& V);
+
+// T' (M T), the product with T first.
+itpp::mat congruence(const itpp::mat& T, const itpp::mat& M);
+
 // RC models: Cb v = lambda Gb v on the internal blocks (upper triangles read).
 // Internal block of G_out ~ I, of C_out = diag(d) with d ascending.
 bool diagonalize_block2(const itpp::mat& G, const itpp::mat& C, itpp::mat& G_out, itpp::mat& C_out,

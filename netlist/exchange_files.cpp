@@ -22,10 +22,8 @@ const char* const suffixes[4] = {".data", ".dataG", ".dataC", ".dataB"};
 
 // ---------------------------------------------------------------- writing
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
 // A name goes into <stem>.data as one word: it must be one for the reader.
-bool is_word(const std::string& name) { return !name.empty() && std::none_of(name.begin(), name.end(), is_space); }
+bool is_word(const std::string& name) { return !name.empty() && std::none_of(name.begin(), name.end(), is_word_break); }
 
 // The first eight bytes of a name as a big-endian number, zero-padded: when
 // two of these differ, they order their names as byte order does.

@@ -1,5 +1,7 @@
 #include "netlist/inductance_diagonalization.h"
 
+#include "linalg/congruences.h"
+
 #include <itpp/base/algebra/svd.h>
 #include <itpp/base/vec.h>
 
@@ -29,14 +31,10 @@ bool diagonalize_inductance(mat& G_out, mat& C_out, mat& Gamma_out, const mat& G
   vec singular_values;
   const bool decomposed = itpp::svd(K, U, singular_values, right);
 
-  mat T(n, n);
-  T.zeros();
-  for (int i = 0; i < P; ++i) T(i, i) = 1.0;
-  T.set_submatrix(P, P, U);
-  const mat Tt = T.transpose();
-  C_out = Tt * (C * T);
-  G_out = Tt * (G * T);
-  Gamma_out = Tt * (Gamma * T);
+  const mat T = port_preserving_transform(n, P, U);
+  C_out = congruence(T, C);
+  G_out = congruence(T, G);
+  Gamma_out = congruence(T, Gamma);
 
   clear_internal_inductance(Gamma_out, n, P);
   return decomposed;

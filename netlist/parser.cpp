@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -78,12 +79,6 @@ bool card_error(const Parser& p, const std::string& reason) {
   return false;
 }
 
-bool has_space(std::string_view name) {
-  for (char c : name)
-    if (c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == ' ' || c == '\t') return true;
-  return false;
-}
-
 // The id of name (whose hash_name is hash), made when the name is new.
 bool name_id(Parser& p, std::string_view name, uint64_t hash, int& id) {
   const int64_t found = find_name(p.ids, p.t.names, name, hash);
@@ -93,7 +88,7 @@ bool name_id(Parser& p, std::string_view name, uint64_t hash, int& id) {
   }
   // Fields are cut at blanks and tabs only; a carriage return or form feed
   // inside one would split the name in two when the exchange files are read.
-  if (has_space(name))
+  if (std::any_of(name.begin(), name.end(), is_word_break))
     return card_error(p, "the name \"" + message_excerpt(name) + "\" holds a white-space character");
   id = static_cast<int>(p.t.names.size());
   p.t.names.emplace_back(name);

@@ -12,11 +12,6 @@ char* write_decimal(char* out, int64_t value) {
   return std::to_chars(out, out + 20, value).ptr;
 }
 
-void append_scientific16(std::string& out, double value) {
-  char text[32];
-  out.append(text, write_scientific16(text, value));
-}
-
 void append_decimal(std::string& out, int64_t value) {
   char text[20];
   out.append(text, write_decimal(text, value));

@@ -6,20 +6,19 @@
 #include <string>
 #include <string_view>
 
-// Appends value in the form of printf's "%.16e" (one digit, a point, sixteen
-// digits, "e", a sign and at least two exponent digits): 17 significant digits,
-// which read back as the same double. "inf" / "nan" (with their sign) for
-// values that are not finite.
-void append_scientific16(std::string& out, double value);
+// Writes value at out in the form of printf's "%.16e" (one digit, a point,
+// sixteen digits, "e", a sign and at least two exponent digits): 17
+// significant digits, which read back as the same double. "inf" / "nan" (with
+// their sign) for values that are not finite. out needs room for 32
+// characters; returns one past the last character written.
+char* write_scientific16(char* out, double value);
+
+// Writes the decimal text of value at out (room for 20 characters); returns
+// one past the last character written.
+char* write_decimal(char* out, int64_t value);
 
 // Appends the decimal text of value.
 void append_decimal(std::string& out, int64_t value);
-
-// The same two forms written at out, for lines composed in a local array:
-// return one past the last character written. out needs room for 32
-// characters (scientific) or 20 (decimal).
-char* write_scientific16(char* out, double value);
-char* write_decimal(char* out, int64_t value);
 
 // Reads the whole of text as a decimal integer (an optional "-", digits).
 // False, leaving value alone, when text is anything else or out of range.

@@ -10,9 +10,15 @@ bool is_number_char(char c) {
   return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
 }
 
-// The factor of the scale letter at text[at]; for M the letter after it decides
-// between milli, mega and mil.
-double scale_factor(std::string_view text, size_t at) {
+}  // namespace
+
+size_t spice_number_length(std::string_view text) {
+  size_t end = 0;
+  while (end < text.size() && is_number_char(text[end])) ++end;
+  return end;
+}
+
+double spice_scale_factor(std::string_view text, size_t at) {
   if (at >= text.size()) return 1.0;
   const char next = at + 1 < text.size() ? text[at + 1] : '\0';
   switch (text[at]) {
@@ -31,11 +37,8 @@ double scale_factor(std::string_view text, size_t at) {
   }
 }
 
-}  // namespace
-
 bool spice_value(std::string_view text, double& value) {
-  size_t end = 0;
-  while (end < text.size() && is_number_char(text[end])) ++end;
+  const size_t end = spice_number_length(text);
   std::string_view number = text.substr(0, end);
   // from_chars takes no "+"; strtod takes one, but not one before another sign.
   if (number.size() >= 2 && number[0] == '+' && number[1] != '+' && number[1] != '-') number.remove_prefix(1);
@@ -48,6 +51,6 @@ bool spice_value(std::string_view text, double& value) {
     const std::string copy(number);
     x = std::strtod(copy.c_str(), nullptr);
   }
-  value = scale_factor(text, end) * x;
+  value = spice_scale_factor(text, end) * x;
   return true;
 }

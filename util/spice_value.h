@@ -1,6 +1,7 @@
 // The value of a SPICE number field, read for the netlist parser.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // Reads text the way trans_value (util/utility.h) does: the leading run of
@@ -12,3 +13,12 @@
 // double reads as infinity and one below it as zero or a subnormal, as strtod
 // gives them.
 bool spice_value(std::string_view text, double& value);
+
+// The length of the number part of text: its leading run of digits, ".", "+",
+// "-", "e", "E".
+size_t spice_number_length(std::string_view text);
+
+// The factor of the scale letter at text[at] (1 at the end of text or for any
+// other character); for M the letter after it decides between milli, mega and
+// mil.
+double spice_scale_factor(std::string_view text, size_t at);

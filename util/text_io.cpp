@@ -18,7 +18,6 @@ struct SpaceTable {
 };
 const SpaceTable spaces;
 
-bool is_space(char c) { return spaces.space[static_cast<unsigned char>(c)]; }
 
 // Moves the unread bytes to the front, grows the buffer when they fill it, and
 // reads more. False when nothing more could be read.
@@ -85,15 +84,17 @@ bool read_line(TextReader& r, std::string_view& line) {
   }
 }
 
+bool is_word_break(char c) { return spaces.space[static_cast<unsigned char>(c)]; }
+
 bool read_word(TextReader& r, std::string_view& word) {
   for (;;) {
-    while (r.begin < r.end && is_space(r.buffer[r.begin])) ++r.begin;
+    while (r.begin < r.end && is_word_break(r.buffer[r.begin])) ++r.begin;
     if (r.begin < r.end) break;
     if (!refill(r)) return false;
   }
   size_t stop = r.begin;
   for (;;) {
-    while (stop < r.end && !is_space(r.buffer[stop])) ++stop;
+    while (stop < r.end && !is_word_break(r.buffer[stop])) ++stop;
     if (stop < r.end) break;
     const size_t scanned = stop - r.begin;
     if (!refill(r)) {

@@ -39,6 +39,11 @@ bool read_line(TextReader& reader, std::string_view& line);
 // input separates at). False at the end of the file or after a read error.
 bool read_word(TextReader& reader, std::string_view& word);
 
+// True for the bytes that read_word separates words at: blank, tab, line
+// feed, carriage return, vertical tab, form feed. A name written as one word
+// must hold none of them.
+bool is_word_break(char c);
+
 // Starts reading again from the beginning of the file, keeping the buffer.
 // False when the file cannot be positioned (a pipe).
 bool rewind_reader(TextReader& reader);

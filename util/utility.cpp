@@ -1,5 +1,7 @@
 #include "util/utility.h"
 
+#include "util/spice_value.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 char* lower_string(char* s) {
   if (s == nullptr) return nullptr;
@@ -39,33 +42,6 @@ char* copy_string(const char* s) {
   return result;
 }
 
-namespace {
-
-bool is_number_char(char c) {
-  return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
-}
-
-// The factor of the scale letter at s[0]; for M the letter after it decides
-// between milli, mega and mil.
-double scale_factor(const char* s) {
-  switch (s[0]) {
-    case 'F': case 'f': return 1e-15;
-    case 'P': case 'p': return 1e-12;
-    case 'N': case 'n': return 1e-9;
-    case 'U': case 'u': return 1e-6;
-    case 'M': case 'm':
-      if (s[1] == 'E' || s[1] == 'e') return 1e6;
-      if (s[1] == 'I' || s[1] == 'i') return 2.54e-5;
-      return 1e-3;
-    case 'K': case 'k': return 1e3;
-    case 'G': case 'g': return 1e9;
-    case 'T': case 't': return 1e12;
-    default: return 1.0;
-  }
-}
-
-}  // namespace
-
 double trans_value(const char* s) {
   if (s == nullptr) {
     std::puts("** Error: NULL pointer is passed for trans_value");
@@ -76,8 +52,9 @@ double trans_value(const char* s) {
     std::fflush(stdout);
     std::exit(-1);
   }
-  const size_t end = static_cast<size_t>(std::find_if_not(s, s + std::strlen(s), is_number_char) - s);
-  const double factor = scale_factor(s + end);
+  const std::string_view text(s);
+  const size_t end = spice_number_length(text);
+  const double factor = spice_scale_factor(text, end);
   std::string number(s, end);
   double value = 0.0;  // stays 0.0 when nothing can be read, as with atof
   (void) std::sscanf(number.c_str(), "%lg", &value);

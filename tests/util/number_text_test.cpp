@@ -27,6 +27,11 @@ double from_bits(uint64_t bits) {
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+std::string scientific16(double v) {
+  char text[32];
+  return std::string(text, write_scientific16(text, v));
+}
+
 TEST(Scientific16, KnownForms) {
   const std::pair<double, const char*> cases[] = {
       {1.0, "1.0000000000000000e+00"},
@@ -37,9 +42,7 @@ TEST(Scientific16, KnownForms) {
       {1e100, "1.0000000000000000e+100"},
   };
   for (const auto& c : cases) {
-    std::string out = "x";
-    append_scientific16(out, c.first);
-    EXPECT_EQ(out, std::string("x") + c.second);
+    EXPECT_EQ(scientific16(c.first), c.second);
   }
 }
 
@@ -59,8 +62,7 @@ TEST(Scientific16, MatchesPrintfAndReadsBackExactly) {
   }
   int three_digit_exponents = 0, subnormals = 0;
   for (double v : values) {
-    std::string out;
-    append_scientific16(out, v);
+    const std::string out = scientific16(v);
     ASSERT_EQ(out, printf_e16(v)) << std::hexfloat << v;
     double back = 0.0;
     ASSERT_TRUE(parse_double(out, back)) << out;
