@@ -6,6 +6,7 @@
 #include "reduction/adaptive_basis.h"
 #include "reduction/krylov_basis.h"
 #include "reduction/port_arrangement.h"
+#include "reduction/port_solves.h"
 #include "reduction/projection.h"
 #include "reduction/sampling_basis.h"
 #include "reduction/sparse_lu.h"
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -44,8 +46,9 @@ void copy_unreduced(const std::string& netlist, const std::string& output,
   std::ofstream out(output.c_str(), std::ios::app);
   out << "* " << netlist << comment << "\n";
   std::string line;
+  std::vector<std::string_view> fields;
   while (std::getline(in, line)) {
-    const std::vector<std::string> fields = split_line(line, "_");
+    split_line(line, "_", fields);
     if (fields.size() >= 2 && fields[1] == "qurel") continue;
     out << line << "\n";
   }
@@ -64,15 +67,15 @@ int refuse(const std::string& netlist, const std::string& output, const std::str
 }
 
 bool model_is_finite(const ReducedModel& model) {
-  for (const itpp::mat* M : {&model.Gr, &model.Cr, &model.Br}) {
-    for (int c = 0; c < M->cols(); ++c) {
-      for (int r = 0; r < M->rows(); ++r) {
-        if (!std::isfinite((*M)(r, c))) return false;
-      }
-    }
-  }
+  for (const itpp::mat* M : {&model.Gr, &model.Cr, &model.Br})
+    if (!all_finite(M->_data(), static_cast<size_t>(M->size()))) return false;
   return true;
 }
+
+// A dense IT++ matrix counts its entries in an int: true when rows x columns
+// would not fit (written as a division, since columns may come straight from
+// the command line).
+bool too_large_to_hold(int64_t rows, int64_t columns) { return rows > 0 && columns > INT_MAX / rows; }
 
 std::string solver_failure(int64_t status) {
   return "the sparse LU factorisation failed (" + lu_status_text(status) + ")";
@@ -155,9 +158,8 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
                       std::to_string(opts.nsamp));
   }
   // The sampled block holds one column per port and sampling point over the
-  // n - nV arranged unknowns; a dense IT++ matrix counts its entries in an int.
-  const int64_t entries_per_point = static_cast<int64_t>(n - nV) * p;
-  if (by_order && entries_per_point > 0 && opts.nsamp > INT_MAX / entries_per_point) {
+  // n - nV arranged unknowns.
+  if (by_order && too_large_to_hold(n - nV, static_cast<int64_t>(opts.nsamp) * p)) {
     return refuse(netlist, output,
                   std::to_string(opts.nsamp) + " sampling points of " + std::to_string(p) +
                       " ports make a sample block too large to hold; choose fewer with -n");
@@ -170,7 +172,7 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
                                 : by_order ? static_cast<int64_t>(opts.order) + p
                                 : adaptive ? static_cast<int64_t>(4) * p
                                            : 0;
-  if (basis_columns > 0 && static_cast<int64_t>(n - nV) * basis_columns > INT_MAX) {
+  if (basis_columns > 0 && too_large_to_hold(n - nV, basis_columns)) {
     if (adaptive) {
       return refuse(netlist, output,
                     "the first samples of " + std::to_string(p) + " ports over " +
@@ -234,7 +236,7 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
   ReducedModel model;
   project_model(G_out, C_out, B_out, model, V, k, nV, layout);
   if (!model_is_finite(model)) {
-    return refuse(netlist, output, "the reduced model holds numbers that are not finite");
+    return refuse(netlist, output, write_status_text(WriteStatus::not_finite));
   }
   std::cout << "\n";
   std::cout << "** reduction is finished\n";

@@ -17,6 +17,7 @@
 #include "reduction/projection.h"
 #include "reduction/sampling_basis.h"
 #include "reduction/sparse_lu.h"
+#include "util/path.h"
 
 #include <chrono>
 #include <cstdio>
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
   project_model(G, C, B, model, V, k, n_vsrc, layout);
   clock.lap("project");
 
-  const std::string stem = path.substr(0, path.rfind('.'));
+  const std::string stem = path_stem(path);
   const std::string output = stem + "_stages.sp";
   (void) std::remove(output.c_str());
   const WriteStatus written =

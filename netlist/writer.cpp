@@ -2,6 +2,7 @@
 
 #include "linalg/congruences.h"
 #include "netlist/inductance_diagonalization.h"
+#include "reduction/port_solves.h"
 #include "util/line_split.h"
 #include "util/utility.h"
 
@@ -29,14 +30,7 @@ struct SourceEnds {
   int node2 = -1;
 };
 
-bool all_finite(const itpp::mat& M) {
-  for (int c = 0; c < M.cols(); ++c) {
-    for (int r = 0; r < M.rows(); ++r) {
-      if (!std::isfinite(M(r, c))) return false;
-    }
-  }
-  return true;
-}
+bool all_finite(const itpp::mat& M) { return ::all_finite(M._data(), static_cast<size_t>(M.size())); }
 
 // 15 significant digits, the exponent form below 1e-4 and from 1e15 on.
 std::string format_value(double v) {

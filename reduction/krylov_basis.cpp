@@ -1,6 +1,7 @@
 #include "reduction/krylov_basis.h"
 
 #include "linalg/dense_factorizations.h"
+#include "reduction/port_solves.h"
 #include "reduction/sparse_lu.h"
 #include "reduction/sparse_products.h"
 
@@ -25,8 +26,7 @@ int64_t solve_columns(const RealLu& lu, const CscMatrix& A, const itpp::mat& rhs
     double* x = out._data() + static_cast<size_t>(j) * n;
     const int64_t status = lu.solve(A, b, x);
     if (!lu_ok(status)) return status;
-    for (int i = 0; i < n; ++i)
-      if (!std::isfinite(x[i])) return kLuSingularMatrix;
+    if (!all_finite(x, static_cast<size_t>(n))) return kLuSingularMatrix;
   }
   return kLuOk;
 }
@@ -81,15 +81,17 @@ int64_t krylov_basis(int order, const itpp::Sparse_Mat<double>& G, const itpp::S
   V.set_size(n, order * p);
   itpp::mat rhs(n, p);
   for (int j = 0; j < p; ++j) rhs.set_col(j, B.get_col(j).full());
-  itpp::mat T2, Q, R, H;
+  itpp::mat T2, R, H;
   // Block 0: the orthonormalised G^-1 B.
   status = solve_columns(lu, A, rhs, T2);
   if (!lu_ok(status)) {
     V.set_size(0, 0);
     return status;
   }
-  (void) thin_qr(T2, Q, R);  // INFO is non-zero only for arguments that n >= p >= 1 rules out
-  V.set_submatrix(0, 0, Q);
+  // Orthonormalised in place (T2 becomes the block): INFO is non-zero only
+  // for arguments that n >= p >= 1 rules out.
+  (void) thin_qr_in_place(T2, R);
+  V.set_submatrix(0, 0, T2);
 
   for (int k = 1; k < order; ++k) {
     // T2 = G^-1 C (block k-1); C is applied through its stored entries.
@@ -104,8 +106,8 @@ int64_t krylov_basis(int order, const itpp::Sparse_Mat<double>& G, const itpp::S
     // re-orthogonalisation and no deflation: the projection's rank cut removes
     // what is left dependent.
     for (int i = k - 1; i >= 0; --i) remove_block(V._data() + static_cast<size_t>(i) * p * n, n, p, T2, H);
-    (void) thin_qr(T2, Q, R);
-    V.set_submatrix(0, k * p, Q);
+    (void) thin_qr_in_place(T2, R);
+    V.set_submatrix(0, k * p, T2);
   }
   return kLuOk;
 }

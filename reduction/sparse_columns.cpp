@@ -15,6 +15,12 @@ void stored_column(const itpp::Sparse_Mat<double>& A, int c, std::vector<std::pa
   }
 }
 
+size_t stored_entry_count(const itpp::Sparse_Mat<double>& A) {
+  size_t count = 0;
+  for (int c = 0; c < A.cols(); ++c) count += static_cast<size_t>(A.get_col(c).nnz());
+  return count;
+}
+
 void dense_column(const itpp::Sparse_Mat<double>& B, int j, std::vector<double>& b) {
   b.assign(static_cast<size_t>(B.rows()), 0.0);
   itpp::Sparse_Vec<double> col = B.get_col(j);

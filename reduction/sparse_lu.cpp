@@ -37,6 +37,9 @@ CscMatrix csc_from_sparse(const itpp::Sparse_Mat<double>& A) {
   out.n_rows = A.rows();
   out.n_cols = A.cols();
   out.col_starts.assign(static_cast<size_t>(out.n_cols) + 1, 0);
+  const size_t entries = stored_entry_count(A);
+  out.row_indices.reserve(entries);
+  out.values.reserve(entries);
   std::vector<std::pair<int64_t, double>> column;
   for (int c = 0; c < A.cols(); ++c) {
     sorted_column(A, c, column);
@@ -55,6 +58,12 @@ ShiftedPencil shifted_pencil(const itpp::Sparse_Mat<double>& G, const itpp::Spar
   m.n_rows = G.rows();
   m.n_cols = G.cols();
   m.col_starts.assign(static_cast<size_t>(m.n_cols) + 1, 0);
+  // At most the entries of both; the part of the reserve never filled is
+  // never touched.
+  const size_t most = stored_entry_count(G) + stored_entry_count(C);
+  m.row_indices.reserve(most);
+  pencil.g_values.reserve(most);
+  pencil.c_values.reserve(most);
   std::vector<std::pair<int64_t, double>> gcol, ccol;
   for (int c = 0; c < G.cols(); ++c) {
     sorted_column(G, c, gcol);

@@ -106,11 +106,3 @@ itpp::Sparse_Mat<double> renumber_sparse(const itpp::Sparse_Mat<double>& A,
   }
   return out;
 }
-
-itpp::Sparse_Mat<double> leading_block(const itpp::Sparse_Mat<double>& A, int rows, int cols) {
-  std::vector<int> row_target(static_cast<size_t>(A.rows()), -1);
-  for (int r = 0; r < rows; ++r) row_target[r] = r;
-  std::vector<int> col_source(static_cast<size_t>(cols));
-  for (int c = 0; c < cols; ++c) col_source[c] = c;
-  return renumber_sparse(A, row_target, rows, col_source);
-}

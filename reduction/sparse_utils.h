@@ -49,9 +49,3 @@ void dump_matrix(const itpp::mat& M, const char* file_name);
 itpp::Sparse_Mat<double> renumber_sparse(const itpp::Sparse_Mat<double>& A,
                                          const std::vector<int>& row_target, int rows,
                                          const std::vector<int>& col_source);
-
-// Rows 0 .. rows-1 and columns 0 .. cols-1 of A (rows <= A.rows(),
-// cols <= A.cols()), cut column by column at exact size. The fast equivalent of
-// Sparse_Mat::get_submatrix for a leading block, which builds the result with
-// a reserve of 200 entries per column first.
-itpp::Sparse_Mat<double> leading_block(const itpp::Sparse_Mat<double>& A, int rows, int cols);

@@ -169,9 +169,6 @@ TEST(RenumberSparse, PicksRenumbersAndDropsAsTheDenseIndexingDoes) {
   EXPECT_EQ(R.rows(), 6);
   EXPECT_EQ(R.cols(), 5);
   EXPECT_EQ(truth::to_dense(R), expected);
-
-  itpp::Sparse_Mat<double> L = leading_block(truth::to_sparse(A), 4, 3);
-  EXPECT_EQ(truth::to_dense(L), A.get(0, 3, 0, 2));
 }
 
 }  // namespace
