@@ -22,6 +22,7 @@
 // printed as "** limit <stage>: <seconds>"; a failed factorisation or a solve
 // that is not finite ends the program with status 1.
 #include "netlist/parser.h"
+#include "reduction/port_solves.h"
 #include "reduction/sampling_basis.h"
 #include "reduction/sparse_lu.h"
 
@@ -126,12 +127,28 @@ ShiftedPencil pencil_from_stamps(int64_t n, const StampMap& g, const StampMap& c
   return pencil;
 }
 
+// One port's right-hand side: its few (row, value) entries. Kept sparse, as
+// the tool keeps B, so that the limit's memory holds no dense n-vector per
+// port that no implementation needs.
+using PortEntries = std::vector<std::pair<int64_t, double>>;
+
 // The engines' view of a parsed netlist: the pencil over node and inductor
-// unknowns and one dense right-hand side per port.
+// unknowns and one right-hand side per port.
 struct LimitCircuit {
   ShiftedPencil pencil;
-  std::vector<std::vector<double>> rhs;
+  std::vector<PortEntries> rhs;
 };
+
+// Runs solve(b) for every port's right-hand side, scattered into the dense b
+// (all zeros on entry and on return).
+template <class Solve>
+void for_each_port(const LimitCircuit& circuit, std::vector<double>& b, Solve solve) {
+  for (const PortEntries& port : circuit.rhs) {
+    for (const auto& [r, v] : port) b[static_cast<size_t>(r)] += v;
+    solve(b.data());
+    for (const auto& [r, v] : port) b[static_cast<size_t>(r)] = 0.0;
+  }
+}
 
 bool build_circuit(NetlistTables& t, LimitCircuit& out) {
   int64_t n_unknowns = 0;
@@ -147,26 +164,25 @@ bool build_circuit(NetlistTables& t, LimitCircuit& out) {
   std::unordered_map<std::string, int> id_of;
   if (!t.vsrc_terminals.empty())
     for (size_t id = 0; id < t.names.size(); ++id) id_of.emplace(t.names[id], static_cast<int>(id));
-  std::vector<std::vector<double>> rhs;
+  std::vector<PortEntries> rhs;
   std::vector<int64_t> unit_diagonal;
   for (int k = 0; k < t.n_vsrc; ++k) {
-    std::vector<double> b(static_cast<size_t>(n), 0.0);
+    PortEntries b;
     for (int side = 0; side < 2; ++side) {
       const auto found = id_of.find(t.vsrc_terminals[static_cast<size_t>(2 * k + side)]);
       const int64_t r = found == id_of.end() ? -1 : index(found->second);
       if (r < 0) continue;
       unit_diagonal.push_back(r);
-      b[static_cast<size_t>(r)] = side == 0 ? 1.0 : -1.0;
+      b.emplace_back(r, side == 0 ? 1.0 : -1.0);
     }
     rhs.push_back(std::move(b));
   }
   // Current sources: their B entries at their nodes.
-  std::vector<std::vector<double>> isrc(static_cast<size_t>(t.n_isrc),
-                                        std::vector<double>(static_cast<size_t>(n), 0.0));
+  std::vector<PortEntries> isrc(static_cast<size_t>(t.n_isrc));
   for (const Stamp& s : t.b_stamps) {
     const int port = t.ports[static_cast<size_t>(s.col)] - t.n_vsrc - 1;
     const int64_t r = index(s.row);
-    if (port >= 0 && port < t.n_isrc && r >= 0) isrc[static_cast<size_t>(port)][static_cast<size_t>(r)] += s.value;
+    if (port >= 0 && port < t.n_isrc && r >= 0) isrc[static_cast<size_t>(port)].emplace_back(r, s.value);
   }
   for (auto& b : isrc) rhs.push_back(std::move(b));
   out.pencil = pencil_from_stamps(n, t.g_stamps, t.c_stamps, index, unit_diagonal);
@@ -174,9 +190,7 @@ bool build_circuit(NetlistTables& t, LimitCircuit& out) {
   return !out.rhs.empty();
 }
 
-bool finite(const std::vector<double>& x) {
-  return std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); });
-}
+bool finite(const std::vector<double>& x) { return all_finite(x.data(), x.size()); }
 
 [[noreturn]] void fail(const char* what, int64_t status) {
   std::printf("** limit failed: %s (%s)\n", what, lu_status_text(status).c_str());
@@ -199,12 +213,12 @@ void run_delay(LimitCircuit& circuit, int order, bool refine) {
   lu.release_symbolic();
   std::printf("** limit factorise: %g\n", seconds_since(t0));
   t0 = Clock::now();
-  std::vector<double> x(n);
+  std::vector<double> b(n, 0.0), x(n);
   for (int k = 0; k < order; ++k)
-    for (const auto& b : circuit.rhs) {
-      status = lu.solve(A, b.data(), x.data());
+    for_each_port(circuit, b, [&](const double* rhs) {
+      status = lu.solve(A, rhs, x.data());
       if (!lu_ok(status) || !finite(x)) fail("solve with G", status);
-    }
+    });
   std::printf("** limit solves: %g (%zu)\n", seconds_since(t0), order * circuit.rhs.size());
 }
 
@@ -215,7 +229,7 @@ void run_real_shifts(LimitCircuit& circuit, const itpp::vec& shifts, bool refine
   RealLu lu;
   lu.set_iterative_refinement(refine);
   double analyse = 0.0, factorise = 0.0, solves = 0.0;
-  std::vector<double> x(n);
+  std::vector<double> b(n, 0.0), x(n);
   for (int i = 0; i < shifts.size(); ++i) {
     set_real_shift(pencil, shifts(i));
     Clock::time_point t0 = Clock::now();
@@ -230,10 +244,10 @@ void run_real_shifts(LimitCircuit& circuit, const itpp::vec& shifts, bool refine
     if (i == shifts.size() - 1) lu.release_symbolic();
     factorise += seconds_since(t0);
     t0 = Clock::now();
-    for (const auto& b : circuit.rhs) {
-      const int64_t solved = lu.solve(pencil.matrix, b.data(), x.data());
+    for_each_port(circuit, b, [&](const double* rhs) {
+      const int64_t solved = lu.solve(pencil.matrix, rhs, x.data());
       if (!lu_ok(solved) || !finite(x)) fail("solve with G + s C", solved);
-    }
+    });
     solves += seconds_since(t0);
   }
   std::printf("** limit analyse: %g\n** limit factorise: %g\n** limit solves: %g (%zu)\n", analyse,
@@ -247,7 +261,7 @@ void run_complex(LimitCircuit& circuit, int points, double fmin, double fmax, bo
   ComplexLu lu;
   lu.set_iterative_refinement(refine);
   double analyse = 0.0, factorise = 0.0, solves = 0.0;
-  std::vector<double> xr(n), xi(n);
+  std::vector<double> b(n, 0.0), xr(n), xi(n);
   for (int i = 0; i < points; ++i) {
     const double f = points == 1 ? fmax : fmin * std::pow(fmax / fmin, static_cast<double>(i) / (points - 1));
     set_imaginary_shift(pencil, 6.283185307179586 * f);
@@ -263,10 +277,10 @@ void run_complex(LimitCircuit& circuit, int points, double fmin, double fmax, bo
     if (i == points - 1) lu.release_symbolic();
     factorise += seconds_since(t0);
     t0 = Clock::now();
-    for (const auto& b : circuit.rhs) {
-      const int64_t solved = lu.solve(pencil.matrix, b.data(), nullptr, xr.data(), xi.data());
+    for_each_port(circuit, b, [&](const double* rhs) {
+      const int64_t solved = lu.solve(pencil.matrix, rhs, nullptr, xr.data(), xi.data());
       if (!lu_ok(solved) || !finite(xr) || !finite(xi)) fail("solve with G + jwC", solved);
-    }
+    });
     solves += seconds_since(t0);
   }
   std::printf("** limit analyse: %g\n** limit factorise: %g\n** limit solves: %g (%zu)\n", analyse,
