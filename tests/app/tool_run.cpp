@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -29,16 +30,20 @@ int run_in(const std::string& dir, const std::string& command) {
   return WEXITSTATUS(status);
 }
 
-ToolRun run_tool(const std::string& dir, const std::string& args) {
+ToolRun run_tool_apart(const std::string& dir, const std::string& console_dir, const std::string& args) {
+  const std::string out = console_dir + "/.tool_stdout";
+  const std::string err = console_dir + "/.tool_stderr";
   ToolRun run;
-  run.exit_status =
-      run_in(dir, std::string("'") + QUREL_CMD + "' " + args + " > .tool_stdout 2> .tool_stderr");
-  run.out = read_file(dir + "/.tool_stdout");
-  run.err = read_file(dir + "/.tool_stderr");
-  std::remove((dir + "/.tool_stdout").c_str());
-  std::remove((dir + "/.tool_stderr").c_str());
+  run.exit_status = run_in(dir, std::string("timeout 120 '") + QUREL_CMD + "' " + args + " > '" + out + "' 2> '" +
+                                    err + "' < /dev/null");
+  run.out = read_file(out);
+  run.err = read_file(err);
+  std::remove(out.c_str());
+  std::remove(err.c_str());
   return run;
 }
+
+ToolRun run_tool(const std::string& dir, const std::string& args) { return run_tool_apart(dir, dir, args); }
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path.c_str(), std::ios::binary);
@@ -48,6 +53,8 @@ std::string read_file(const std::string& path) {
 }
 
 void write_file(const std::string& path, const std::string& text) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent);
   std::ofstream out(path.c_str(), std::ios::binary);
   out << text;
 }

@@ -15,13 +15,20 @@ std::string make_scratch_dir();
 // Removes a scratch directory and everything in it.
 void remove_scratch_dir(const std::string& dir);
 
-// Runs qurel_cmd with the argument text (shell words) in dir.
+// Runs qurel_cmd with the argument text (shell words) in dir, standard input
+// empty. A run that hangs is stopped after two minutes (exit status 124).
 ToolRun run_tool(const std::string& dir, const std::string& args);
+
+// The same with the console written to files in console_dir, so that dir
+// holds only what the tool left there (and a directory the tool may not write
+// to does not stop the console from being caught).
+ToolRun run_tool_apart(const std::string& dir, const std::string& console_dir, const std::string& args);
 
 // Runs a shell command in dir; returns its exit status.
 int run_in(const std::string& dir, const std::string& command);
 
 std::string read_file(const std::string& path);
+// Writes text to path, making its directory first when it is missing.
 void write_file(const std::string& path, const std::string& text);
 bool file_exists(const std::string& path);
 

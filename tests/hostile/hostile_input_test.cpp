@@ -5,6 +5,7 @@
 // was made), that the input files are untouched, and that no temporary file
 // is left behind.
 #include "circuit_truth.h"
+#include "tool_run.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -27,18 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path.c_str(), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path.c_str(), std::ios::binary) << text;
-}
-
 std::string fixture(const std::string& name) {
   return read_file(std::string(QUREL_TEST_DATA_DIR) + "/hostile/" + name);
 }
@@ -49,28 +38,6 @@ std::string ladder_with(const std::string& line, const std::string& replacement)
   const size_t at = text.find("\n" + line + "\n");
   if (at == std::string::npos) return "";
   return text.replace(at + 1, line.size(), replacement);
-}
-
-struct ToolRun {
-  int status = -1;  // exit status; -1 when the process did not exit normally
-  std::string out;
-  std::string err;
-};
-
-// Runs qurel_cmd with args (shell words) in dir; its console goes to files in
-// console_dir, so that dir holds only what the tool left. A run that hangs is
-// stopped after two minutes (status 124).
-ToolRun run_tool(const std::string& dir, const std::string& console_dir, const std::string& args) {
-  const std::string out = console_dir + "/stdout";
-  const std::string err = console_dir + "/stderr";
-  const std::string command =
-      "cd '" + dir + "' && timeout 120 '" QUREL_CMD "' " + args + " > '" + out + "' 2> '" + err + "' < /dev/null";
-  const int status = std::system(command.c_str());
-  ToolRun run;
-  run.status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = read_file(out);
-  run.err = read_file(err);
-  return run;
 }
 
 // ------------------------------------------------------------ independent truth
@@ -289,8 +256,8 @@ TEST_P(Hostile, ClearErrorAndNothingLost) {
   const std::map<std::string, std::string> files = c.files();
   for (const auto& f : files) write_file(dir + "/" + f.first, f.second);
 
-  const ToolRun run = run_tool(dir, (base_ / "console").string(), c.args);
-  EXPECT_EQ(run.status, c.status) << run.out.substr(0, 4000) << run.err.substr(0, 4000);
+  const ToolRun run = run_tool_apart(dir, (base_ / "console").string(), c.args);
+  EXPECT_EQ(run.exit_status, c.status) << run.out.substr(0, 4000) << run.err.substr(0, 4000);
   const std::string console = run.out + run.err;
   for (const std::string& message : c.messages)
     EXPECT_NE(console.find(message), std::string::npos) << "missing: " << message << "\n" << console.substr(0, 4000);
