@@ -78,6 +78,7 @@ bool model_is_finite(const ReducedModel& model) {
 bool too_large_to_hold(int64_t rows, int64_t columns) { return rows > 0 && columns > INT_MAX / rows; }
 
 std::string solver_failure(int64_t status) {
+  if (status == kDenseDecompositionFailed) return lu_status_text(status);
   return "the sparse LU factorisation failed (" + lu_status_text(status) + ")";
 }
 

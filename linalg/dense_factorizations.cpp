@@ -83,16 +83,29 @@ bool thin_qr_complex(const cmat& A, cmat& Q, cmat& R) {
   return info_qr == 0 && info_q == 0;
 }
 
+// The decompositions run inside A: dgesvd destroys its input anyway, and the
+// sample matrices (millions of rows) are the largest arrays of a run, so the
+// callers that no longer need them save the copy.
+bool left_svd(const mat& A, mat& U, vec& s) {
+  mat scratch = A;
+  return left_svd_in_place(scratch, U, s);
+}
+
+bool left_svd_complex(const cmat& A, cmat& U, vec& s) {
+  cmat scratch = A;
+  return left_svd_complex_in_place(scratch, U, s);
+}
+
 // Only the leading min(m, n) left vectors are formed ("S") and no right
 // vectors ("N"), so nothing of size m x m or n x n is allocated for a tall or
-// a wide input. dgesvd destroys its input, hence the scratch copy.
-bool left_svd(const mat& A, mat& U, vec& s) {
+// a wide input. A is emptied whatever the outcome, so that no caller goes on
+// with the remains dgesvd leaves in it.
+bool left_svd_in_place(mat& A, mat& U, vec& s) {
   const int m = A.rows();
   const int n = A.cols();
   const int mn = std::min(m, n);
   U.set_size(m, mn, false);
   s.set_size(mn, false);
-  mat scratch = A;
   const int lda = m;
   const int ldu = m;
   const int ldvt = n;  // the right vectors are not referenced
@@ -101,23 +114,24 @@ bool left_svd(const mat& A, mat& U, vec& s) {
   double query = 0.0;
   int lwork = -1;
   int info = 0;
-  dgesvd_("S", "N", &m, &n, scratch._data(), &lda, s._data(), U._data(), &ldu, &no_vt, &ldvt,
-          &query, &lwork, &info, 1, 1);
-  if (info != 0) return false;
-  lwork = workspace_size(query);
-  std::vector<double> work(static_cast<size_t>(lwork));
-  dgesvd_("S", "N", &m, &n, scratch._data(), &lda, s._data(), U._data(), &ldu, &no_vt, &ldvt,
-          work.data(), &lwork, &info, 1, 1);
+  dgesvd_("S", "N", &m, &n, A._data(), &lda, s._data(), U._data(), &ldu, &no_vt, &ldvt, &query,
+          &lwork, &info, 1, 1);
+  if (info == 0) {
+    lwork = workspace_size(query);
+    std::vector<double> work(static_cast<size_t>(lwork));
+    dgesvd_("S", "N", &m, &n, A._data(), &lda, s._data(), U._data(), &ldu, &no_vt, &ldvt,
+            work.data(), &lwork, &info, 1, 1);
+  }
+  A.set_size(0, 0);
   return info == 0;
 }
 
-bool left_svd_complex(const cmat& A, cmat& U, vec& s) {
+bool left_svd_complex_in_place(cmat& A, cmat& U, vec& s) {
   const int m = A.rows();
   const int n = A.cols();
   const int mn = std::min(m, n);
   U.set_size(m, mn, false);
   s.set_size(mn, false);
-  cmat scratch = A;
   const int lda = m;
   const int ldu = m;
   const int ldvt = n;
@@ -128,13 +142,15 @@ bool left_svd_complex(const cmat& A, cmat& U, vec& s) {
   std::complex<double> query(0.0, 0.0);
   int lwork = -1;
   int info = 0;
-  zgesvd_("S", "N", &m, &n, scratch._data(), &lda, s._data(), U._data(), &ldu, &no_vt, &ldvt,
-          &query, &lwork, rwork.data(), &info, 1, 1);
-  if (info != 0) return false;
-  lwork = workspace_size(query.real());
-  std::vector<std::complex<double>> work(static_cast<size_t>(lwork));
-  zgesvd_("S", "N", &m, &n, scratch._data(), &lda, s._data(), U._data(), &ldu, &no_vt, &ldvt,
-          work.data(), &lwork, rwork.data(), &info, 1, 1);
+  zgesvd_("S", "N", &m, &n, A._data(), &lda, s._data(), U._data(), &ldu, &no_vt, &ldvt, &query,
+          &lwork, rwork.data(), &info, 1, 1);
+  if (info == 0) {
+    lwork = workspace_size(query.real());
+    std::vector<std::complex<double>> work(static_cast<size_t>(lwork));
+    zgesvd_("S", "N", &m, &n, A._data(), &lda, s._data(), U._data(), &ldu, &no_vt, &ldvt,
+            work.data(), &lwork, rwork.data(), &info, 1, 1);
+  }
+  A.set_size(0, 0);
   return info == 0;
 }
 
@@ -188,6 +204,18 @@ void order_by_energy(const vec& s, double tol, int& k) {
     // value; with a NaN anywhere the comparison fails and all are taken.
     if (running > threshold) break;
   }
+}
+
+// Q is formed inside W; only a cut copies, and then just the r columns kept.
+bool orthonormalise_in_place(mat& W) {
+  mat R;
+  if (!thin_qr_in_place(W, R)) {
+    W.set_size(0, 0);
+    return false;
+  }
+  const int r = first_zero_pivot(R);
+  if (r < W.cols()) W.set_size(W.rows(), r, true);
+  return true;
 }
 
 int first_zero_pivot(const mat& R) {

@@ -32,8 +32,16 @@ bool thin_qr_complex(const itpp::cmat& A, itpp::cmat& Q, itpp::cmat& R);
 // workspace that LAPACK asks for in a size query.
 bool left_svd(const itpp::mat& A, itpp::mat& U, itpp::vec& s);
 
+// The same decomposition run inside A, which is destroyed and then emptied
+// (0 x 0) on success and on failure alike: for a tall sample matrix that the
+// caller no longer needs, it saves the m x n copy.
+bool left_svd_in_place(itpp::mat& A, itpp::mat& U, itpp::vec& s);
+
 // The same with zgesvd; s is real.
 bool left_svd_complex(const itpp::cmat& A, itpp::cmat& U, itpp::vec& s);
+
+// left_svd_complex run inside A, which is destroyed and then emptied.
+bool left_svd_complex_in_place(itpp::cmat& A, itpp::cmat& U, itpp::vec& s);
 
 // A v = lambda B v with dsygv (itype 1, upper triangles read; n >= 1, B positive
 // definite): d ascending, V' B V = I, V' A V = diag(d).
@@ -48,6 +56,12 @@ itpp::mat real_basis_from_complex(const itpp::cmat& U);
 // (1 - tol) times the sum of all; 0 for an empty s, the length of s when the
 // sum never exceeds the threshold.
 void order_by_energy(const itpp::vec& s, double tol, int& k);
+
+// W (m x n, m >= n >= 1) is replaced by the Q of its thin QR, cut before
+// the first exactly zero pivot of R (first_zero_pivot): W keeps r <= n columns
+// (0 x 0 when r = 0). On a failed factorisation W is emptied and false is
+// returned.
+bool orthonormalise_in_place(itpp::mat& W);
 
 // The rank cut of the bases: the first i below min(rows, cols) with R(i, i)
 // exactly 0.0 (a NaN is not zero), or that minimum when there is none.

@@ -128,11 +128,12 @@ int64_t adaptive_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat
   if (X.cols() == 0) return kSamplesDoNotFit;  // not reached: a successful loop samples at least once
   itpp::cmat U;
   itpp::vec s;
-  (void) left_svd_complex(X, U, s);
-  X.set_size(0, 0);
+  // A failed decomposition leaves U without a basis; nothing of it is used.
+  if (!left_svd_complex_in_place(X, U, s)) return kDenseDecompositionFailed;
   int k = 0;
   order_by_energy(s, static_cast<double>(energy_tol), k);
   if (k < 1) return kLuOk;
-  V = real_basis_from_complex(k == U.cols() ? U : U.get_cols(0, k - 1));
+  if (k < U.cols()) U.set_size(U.rows(), k, true);
+  V = real_basis_from_complex(U);
   return kLuOk;
 }

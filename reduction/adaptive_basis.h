@@ -59,7 +59,8 @@ int64_t adaptive_sampling_within(const itpp::Sparse_Mat<double>& G,
 // After the loop prints "** total number of samplings: <total>",
 // "** adaptive sampling finished!" and "** processing ...".
 // Returns the status of adaptive_sampling; V is left empty on failure (and
-// the three lines are not printed).
+// the three lines are not printed). A failed SVD of the samples, after the
+// three lines, returns kDenseDecompositionFailed with V empty and prints nothing more.
 int64_t adaptive_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
                        const itpp::Sparse_Mat<double>& B, itpp::mat& V, int grid_mode,
                        int points_per_decade, double fmin, double fmax, double err, float energy_tol,

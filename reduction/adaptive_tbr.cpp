@@ -2,6 +2,7 @@
 
 #include "linalg/dense_factorizations.h"
 #include "reduction/real_sampling.h"
+#include "reduction/sparse_lu.h"
 
 #include <itpp/base/algebra/ls_solve.h>
 #include <itpp/base/converters.h>
@@ -95,15 +96,13 @@ double model_difference(const RealModel& current, const RealModel& previous, dou
   return itpp::norm(h_new - h_old, 2) / itpp::norm(h_new, 2);
 }
 
-// The reduced model on all left singular vectors of the n x k samples X.
+// The reduced model on all left singular vectors of the n x k samples X; the
+// decomposition runs inside X, which is emptied.
 bool model_from_samples(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
-                        const itpp::Sparse_Mat<double>& B, const itpp::mat& X, RealModel& model) {
+                        const itpp::Sparse_Mat<double>& B, itpp::mat& X, RealModel& model) {
   itpp::mat U;
   itpp::vec sigma;
-  if (!left_svd(X, U, sigma)) {
-    std::cout << "** Error: the singular value decomposition of the samples failed" << std::endl;
-    return false;
-  }
+  if (!samples_left_svd(X, U, sigma)) return false;
   return project_real_basis(G, C, B, model.Gr, model.Cr, model.Br, U, U.cols());
 }
 
@@ -113,9 +112,11 @@ bool model_from_samples(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Ma
 // are put on the work list in reverse so that the first runs first, with
 // everything it starts, before the second. This is the order of a recursive
 // walk that recurses on each run as soon as it ends. New midpoints go to the
-// store in that order.
+// store in that order. Every level samples on the caller's pencil of G and C,
+// whose union pattern is built once for the whole refinement; each level
+// makes its own analysis and factorisations.
 bool refine(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
-            const itpp::Sparse_Mat<double>& B, SampleStore& store,
+            const itpp::Sparse_Mat<double>& B, ShiftedPencil& pencil, SampleStore& store,
             std::shared_ptr<const RealModel> first_previous, std::vector<int> first_points,
             int nmax, int& count, double tol) {
   std::vector<PendingLevel> pending;
@@ -145,7 +146,9 @@ bool refine(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C
     const int first_mid = store.size();
     {
       itpp::mat fresh;
-      if (!sample_real_points(G, C, B, fresh, mids)) return false;
+      RealLu lu;
+      lu.set_iterative_refinement(false);
+      if (!sample_points_on_pencil(pencil, lu, B, fresh, mids)) return false;
       store.append(mids, fresh);
     }
 
@@ -238,7 +241,8 @@ bool subdivide_range(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<d
   auto previous = std::make_shared<RealModel>(RealModel{Gr, Cr, Br});
 
   const int count_in = count;
-  if (!refine(G, C, B, store, previous, points, nmax, count, tol)) {
+  ShiftedPencil pencil = shifted_pencil(G, C);
+  if (!refine(G, C, B, pencil, store, previous, points, nmax, count, tol)) {
     count = count_in;
     return false;
   }
@@ -269,20 +273,28 @@ bool adp_sampling(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<doub
   SampleStore store;
   store.n = B.rows();
   store.p = B.cols();
+  // One pencil serves the initial points and every refinement level.
+  ShiftedPencil pencil = shifted_pencil(G, C);
   auto first_model = std::make_shared<RealModel>();
   {
+    // The samples go to the store before the decomposition consumes them.
     itpp::mat samples;
-    if (!sample_real_points(G, C, B, samples, s) ||
-        !model_from_samples(G, C, B, samples, *first_model)) {
+    RealLu lu;
+    lu.set_iterative_refinement(false);
+    if (!sample_points_on_pencil(pencil, lu, B, samples, s)) {
       count = count_in;
       return false;
     }
     store.append(s, samples);
+    if (!model_from_samples(G, C, B, samples, *first_model)) {
+      count = count_in;
+      return false;
+    }
   }
   std::vector<int> points(n_first);
   for (int i = 0; i < n_first; ++i) points[i] = i;
 
-  if (!refine(G, C, B, store, first_model, points, nmax, count, tol)) {
+  if (!refine(G, C, B, pencil, store, first_model, points, nmax, count, tol)) {
     count = count_in;
     return false;
   }
@@ -315,20 +327,15 @@ bool adp_tbr(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& 
 
   std::cout << "** perform SVD ... " << std::endl;
   std::cout << "** the original order is " << X.cols() << std::endl;
-  itpp::mat U;
+  // The singular vectors are formed in V and cut there to the k kept.
   itpp::vec sigma;
-  const bool svd_ok = left_svd(X, U, sigma);
-  X.set_size(0, 0);
-  if (!svd_ok) {
-    std::cout << "** Error: the singular value decomposition of the samples failed" << std::endl;
+  if (!samples_left_svd(X, V, sigma)) {
+    V.set_size(0, 0);
     return false;
   }
   int k = 0;
   order_by_energy(sigma, tol_energy, k);
   std::cout << "** the re-defined order is " << k << std::endl;
-  if (k == U.cols())
-    V = U;
-  else if (k > 0)
-    V = U.get_cols(0, k - 1);
+  if (k < V.cols()) V.set_size(V.rows(), k, true);
   return true;
 }

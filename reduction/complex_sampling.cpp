@@ -38,14 +38,6 @@ void merge_patterns(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<do
   std::vector<std::pair<int, double>> gcol, ccol;
   std::vector<int> g_order, c_order;
 
-  // Compressed form, built alongside: each column's entries sorted by row.
-  ShiftedPencil compressed;
-  CscMatrix& m = compressed.matrix;
-  m.n_rows = n;
-  m.n_cols = n;
-  m.col_starts.assign(static_cast<size_t>(n) + 1, 0);
-  std::vector<std::pair<int, size_t>> column_entries;  // (row, index into the lists)
-
   for (int c = 0; c < n; ++c) {
     stored_column(G, c, gcol);
     stored_column(C, c, ccol);
@@ -53,7 +45,6 @@ void merge_patterns(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<do
     // of a node tied to many elements would otherwise cost d^2.
     index_by_row(gcol, g_order);
     index_by_row(ccol, c_order);
-    const size_t first = rows.size();
     for (const auto& e : gcol) {
       const int k = find_row(ccol, c_order, e.first);
       rows.push_back(e.first);
@@ -68,18 +59,7 @@ void merge_patterns(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<do
       g_values.push_back(0.0);
       c_values.push_back(e.second);
     }
-
-    column_entries.clear();
-    for (size_t i = first; i < rows.size(); ++i) column_entries.emplace_back(rows[i], i);
-    std::sort(column_entries.begin(), column_entries.end());
-    for (const auto& e : column_entries) {
-      m.row_indices.push_back(e.first);
-      compressed.g_values.push_back(g_values[e.second]);
-      compressed.c_values.push_back(c_values[e.second]);
-    }
-    m.col_starts[c + 1] = static_cast<int64_t>(m.row_indices.size());
   }
-  m.values = compressed.g_values;
 
   const int nz = static_cast<int>(rows.size());
   pattern.g_values.set_size(nz);
@@ -90,10 +70,10 @@ void merge_patterns(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<do
   std::copy(c_values.begin(), c_values.end(), pattern.c_values._data());
   std::copy(rows.begin(), rows.end(), pattern.rows._data());
   std::copy(cols.begin(), cols.end(), pattern.cols._data());
-  pattern.compressed = std::move(compressed);
+  pattern.compressed = shifted_pencil(G, C);
 }
 
-int64_t sample_complex_points(const UnionPattern& pattern, const itpp::Sparse_Mat<double>& B,
+int64_t sample_complex_points(UnionPattern& pattern, const itpp::Sparse_Mat<double>& B,
                               itpp::cmat& X, const itpp::vec& w) {
   const int points = w.size();
   if (points <= 0) return kLuOk;
@@ -115,7 +95,8 @@ int64_t sample_complex_points(const UnionPattern& pattern, const itpp::Sparse_Ma
       X.set_size(n, old_cols, true);
     return status;
   };
-  ShiftedPencil pencil = pattern.compressed;
+  // The pencil's values are scratch: each frequency is set in place.
+  ShiftedPencil& pencil = pattern.compressed;
   ComplexLu lu;
   // The samples only need to span the response; a refined complex solve
   // costs about four plain ones.

@@ -26,8 +26,9 @@ struct UnionPattern {
   itpp::ivec rows;     // nz: r, 0-based
   itpp::ivec cols;     // nz: c, 0-based, non-decreasing
   // The same entries in compressed columns (rows ascending within a column),
-  // as UMFPACK's triplet conversion would give them; kept so that a sampling
-  // call does not sort the triplets again. Its matrix values are scratch.
+  // as UMFPACK's triplet conversion would give them (shifted_pencil of G and
+  // C); kept so that a sampling call does not sort the triplets again. Its
+  // matrix values are scratch: each sampling call overwrites them.
   ShiftedPencil compressed;
 };
 
@@ -39,9 +40,11 @@ void merge_patterns(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<do
                     const itpp::Sparse_Mat<double>& B, UnionPattern& pattern);
 
 // For each angular frequency w(k) (rad/s), in order, factorises G + j w(k) C on
-// the union pattern and appends to X, for each port j = 0 .. p-1 (the columns
-// of B), the solution x of (G + j w(k) C) x = b_j and then its conjugate: of
-// the appended columns, 2(k p + j) holds x and 2(k p + j) + 1 conj(x).
+// the union pattern (assembled in pattern.compressed's matrix values, which
+// are left holding the last frequency's matrix) and appends to X, for each
+// port j = 0 .. p-1 (the columns of B), the solution x of (G + j w(k) C) x = b_j
+// and then its conjugate: of the appended columns, 2(k p + j) holds x and
+// 2(k p + j) + 1 conj(x).
 // X must be empty or have n rows (n = rows of B), and the pattern must be that
 // of n x n matrices (otherwise kLuInvalidMatrix, and
 // kLuNoRows for an empty B). An empty w leaves X alone and
@@ -52,5 +55,5 @@ void merge_patterns(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<do
 // factorisation or solve (a singular G + j w C), or a solution that is not
 // finite (reported as kLuInvalidMatrix), X is left as it was on
 // entry.
-int64_t sample_complex_points(const UnionPattern& pattern, const itpp::Sparse_Mat<double>& B,
+int64_t sample_complex_points(UnionPattern& pattern, const itpp::Sparse_Mat<double>& B,
                               itpp::cmat& X, const itpp::vec& w);

@@ -129,15 +129,9 @@ bool pmtbr_gauss(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<doubl
     ShiftedPencil pencil = shifted_pencil(G, C);
     RealLu lu;
     lu.set_iterative_refinement(false);
-    set_real_shift(pencil, x(0));
-    dc_factor_status = lu.analyze(pencil.matrix);
-    if (lu_ok(dc_factor_status)) {
-      set_real_shift(pencil, 0.0);
-      dc_factor_status = lu.factorize(pencil.matrix);
-    }
-    dc_status = dc_factor_status;
-    if (lu_ok(dc_status))
-      dc_status = solve_ports(lu, pencil.matrix, B, p, dc._data(), static_cast<size_t>(N));
+    int64_t analysis;
+    dc_status = solve_dc_on_shift_analysis(pencil, lu, B, x(0), dc._data(),
+                                           static_cast<size_t>(N), analysis, dc_factor_status);
     if (!sample_points_on_pencil(pencil, lu, B, Z, x)) return false;
   }
   for (int k = 0; k < n; ++k) {
@@ -146,26 +140,28 @@ bool pmtbr_gauss(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<doubl
   }
 
   std::cout << "** performing  SVD ..." << std::endl;
-  itpp::mat basis(N, q + p);
+  // The basis is assembled in V itself: q singular vectors, then the DC
+  // columns, orthonormalised in place.
+  V.set_size(N, q + p);
   {
     itpp::mat U;
     itpp::vec sigma;
-    const bool svd_ok = left_svd(Z, U, sigma);
-    Z.set_size(0, 0);
-    if (!svd_ok) {
-      std::cout << "** Error: the singular value decomposition of the samples failed" << std::endl;
+    if (!samples_left_svd(Z, U, sigma)) {
+      V.set_size(0, 0);
       return false;
     }
-    std::copy(U._data(), U._data() + static_cast<size_t>(q) * N, basis._data());
+    std::copy(U._data(), U._data() + static_cast<size_t>(q) * N, V._data());
   }
 
   std::cout << "** adding DC point to the samplings\n";
   if (!lu_ok(dc_factor_status)) {
+    V.set_size(0, 0);
     std::cout << "** Error: G cannot be factorised for the DC point: "
               << lu_status_text(dc_factor_status) << std::endl;
     return false;
   }
   if (!lu_ok(dc_status)) {
+    V.set_size(0, 0);
     std::cout << "** Error: the DC solution G^-1 B is "
               << (dc_status == kLuInvalidMatrix ? std::string("not finite")
                                                 : "not computed: " + lu_status_text(dc_status))
@@ -173,18 +169,12 @@ bool pmtbr_gauss(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<doubl
     return false;
   }
   std::copy(dc._data(), dc._data() + static_cast<size_t>(p) * N,
-            basis._data() + static_cast<size_t>(q) * N);
+            V._data() + static_cast<size_t>(q) * N);
   dc.set_size(0, 0);
 
-  itpp::mat Q, R;
-  if (!thin_qr(basis, Q, R)) {
+  if (!orthonormalise_in_place(V)) {
     std::cout << "** Error: the QR factorisation of the basis failed" << std::endl;
     return false;
   }
-  const int r = first_zero_pivot(R);
-  if (r == Q.cols())
-    V = Q;
-  else if (r > 0)
-    V = Q.get_cols(0, r - 1);
   return true;
 }

@@ -41,3 +41,17 @@ int64_t solve_shifts(ShiftedPencil& pencil, RealLu& lu, const itpp::Sparse_Mat<d
   }
   return kLuOk;
 }
+
+int64_t solve_dc_on_shift_analysis(ShiftedPencil& pencil, RealLu& lu,
+                                   const itpp::Sparse_Mat<double>& B, double analysed_shift,
+                                   double* out, size_t ld, int64_t& analysis,
+                                   int64_t& factorisation) {
+  set_real_shift(pencil, analysed_shift);
+  analysis = lu.analyze(pencil.matrix);
+  factorisation = analysis;
+  if (!lu_ok(analysis)) return analysis;
+  set_real_shift(pencil, 0.0);
+  factorisation = lu.factorize(pencil.matrix);
+  if (!lu_ok(factorisation)) return factorisation;
+  return solve_ports(lu, pencil.matrix, B, B.cols(), out, ld);
+}

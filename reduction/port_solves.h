@@ -41,3 +41,18 @@ int64_t solve_ports(const RealLu& lu, const CscMatrix& A, const itpp::Sparse_Mat
 // shifts after a failure are not written.
 int64_t solve_shifts(ShiftedPencil& pencil, RealLu& lu, const itpp::Sparse_Mat<double>& B,
                      const itpp::vec& s, double* out, size_t ld, int& failed_shift);
+
+// The zero-frequency solutions G^-1 B of a sampler, made on its pencil
+// before the shifts: lu analyses pencil.matrix at analysed_shift (the first
+// shift the sampler will factorise, so solve_shifts reuses that analysis),
+// then factorises G (the pencil at shift 0, explicit zeros where only C
+// stores an entry) on it and solves for the p ports of B, writing x_j to
+// out + j ld. analysis receives the analysis's status; factorisation that of
+// G's factorisation, or the analysis's when it failed (G is then not
+// factorised). Returns the first failure's status (a solution that is not
+// finite as kLuInvalidMatrix), kLuOk when the p columns are written. The
+// analysis stays in lu and G's factors until the next factorisation.
+int64_t solve_dc_on_shift_analysis(ShiftedPencil& pencil, RealLu& lu,
+                                   const itpp::Sparse_Mat<double>& B, double analysed_shift,
+                                   double* out, size_t ld, int64_t& analysis,
+                                   int64_t& factorisation);

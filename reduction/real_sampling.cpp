@@ -1,5 +1,6 @@
 #include "reduction/real_sampling.h"
 
+#include "linalg/dense_factorizations.h"
 #include "reduction/port_solves.h"
 #include "reduction/sparse_products.h"
 
@@ -89,15 +90,20 @@ bool project_real_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Ma
               << V.rows() << " x " << V.cols() << " for " << B.rows() << " unknowns" << std::endl;
     return false;
   }
-  if (q == V.cols()) {
-    Gr = project_sparse(V, G);
-    Cr = project_sparse(V, C);
-    Br = transpose_times_sparse(V, B);
-  } else {
-    const itpp::mat W = V.get_cols(0, q - 1);
-    Gr = project_sparse(W, G);
-    Cr = project_sparse(W, C);
-    Br = transpose_times_sparse(W, B);
-  }
+  // The leading q columns are read where they stand in V.
+  BlockBasis W = whole_basis(V);
+  W.m = q;
+  W.blocks[0].cols = q;
+  Gr = project_sparse(W, G);
+  Cr = project_sparse(W, C);
+  Br = transpose_times_sparse(W, B);
   return true;
+}
+
+bool samples_left_svd(itpp::mat& X, itpp::mat& U, itpp::vec& sigma) {
+  // An empty matrix would reach LAPACK's argument check, which ends the run.
+  if (X.rows() >= 1 && X.cols() >= 1 && left_svd_in_place(X, U, sigma)) return true;
+  X.set_size(0, 0);
+  std::cout << "** Error: the singular value decomposition of the samples failed" << std::endl;
+  return false;
 }

@@ -56,3 +56,10 @@ bool sample_points_on_pencil(ShiftedPencil& pencil, RealLu& lu, const itpp::Spar
 bool project_real_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
                         const itpp::Sparse_Mat<double>& B, itpp::mat& Gr, itpp::mat& Cr,
                         itpp::mat& Br, const itpp::mat& V, int q);
+
+// The left singular vectors U and singular values sigma of the samples X
+// (left_svd: n x k gives U n x min(n, k), sigma descending), computed inside
+// X, which is emptied whatever the outcome. Fails when X has no rows or no
+// columns or the decomposition fails: "** Error: the singular value
+// decomposition of the samples failed"; U and sigma then hold no basis.
+bool samples_left_svd(itpp::mat& X, itpp::mat& U, itpp::vec& sigma);

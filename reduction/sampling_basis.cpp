@@ -28,25 +28,6 @@ itpp::vec sampling_shifts(int nsamp, double fmin, double fmax) {
   return shifts;
 }
 
-int64_t sample_real_shifts(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
-                           const itpp::Sparse_Mat<double>& B, const itpp::vec& shifts, itpp::mat& Z) {
-  const int N = B.rows();
-  const int p = B.cols();
-  Z.set_size(0, 0);
-  if (N < 1 || p < 1 || shifts.size() < 1) return kLuOk;
-  if (G.rows() != N || G.cols() != N || C.rows() != N || C.cols() != N)
-    return kLuInvalidMatrix;
-  ShiftedPencil pencil = shifted_pencil(G, C);
-  RealLu lu;
-  lu.set_iterative_refinement(false);
-  Z.set_size(N, shifts.size() * p);
-  int failed_shift;
-  const int64_t status = solve_shifts(pencil, lu, B, shifts, Z._data(), static_cast<size_t>(N),
-                                      failed_shift);
-  if (!lu_ok(status)) Z.set_size(0, 0);
-  return status;
-}
-
 int64_t sampling_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
                        const itpp::Sparse_Mat<double>& B, itpp::mat& V, int order, int nsamp,
                        double fmax, double fmin) {
@@ -79,13 +60,10 @@ int64_t sampling_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat
     ShiftedPencil pencil = shifted_pencil(G, C);
     RealLu lu;
     lu.set_iterative_refinement(false);
-    set_real_shift(pencil, shifts(0));
-    const int64_t analysis = lu.analyze(pencil.matrix);
+    int64_t analysis, factorisation;
+    dc_status = solve_dc_on_shift_analysis(pencil, lu, B, shifts(0), dc._data(),
+                                           static_cast<size_t>(N), analysis, factorisation);
     if (!lu_ok(analysis)) return analysis;
-    set_real_shift(pencil, 0.0);
-    dc_status = lu.factorize(pencil.matrix);
-    if (lu_ok(dc_status))
-      dc_status = solve_ports(lu, pencil.matrix, B, p, dc._data(), static_cast<size_t>(N));
     Z.set_size(N, nsamp * p);
     int failed_shift;
     const int64_t status = solve_shifts(pencil, lu, B, shifts, Z._data(), static_cast<size_t>(N),
@@ -96,8 +74,8 @@ int64_t sampling_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat
   std::cout << "** processing ..." << std::endl;
   itpp::mat U;
   itpp::vec sigma;
-  (void) left_svd(Z, U, sigma);
-  Z.set_size(0, 0);
+  // A failed decomposition leaves U without a basis; nothing of it is used.
+  if (!left_svd_in_place(Z, U, sigma)) return kDenseDecompositionFailed;
 
   // Leading singular vectors kept: order, or all of them when U has fewer
   // (the driver's raise of nsamp can leave nsamp p below order), and never so
@@ -108,18 +86,14 @@ int64_t sampling_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat
 
   std::cout << "** optimizing ..." << std::endl;
   if (!lu_ok(dc_status)) return dc_status;
-  itpp::mat W(N, kept + dc_cols);
-  if (kept > 0) W.set_cols(0, U.get_cols(0, kept - 1));
+  // W = [kept singular vectors | dc_cols zero-frequency columns], assembled
+  // in V and orthonormalised there.
+  V.set_size(N, kept + dc_cols);
+  const size_t column = static_cast<size_t>(N);
+  std::copy(U._data(), U._data() + kept * column, V._data());
   U.set_size(0, 0);
-  W.set_cols(kept, dc.get_cols(0, dc_cols - 1));
+  std::copy(dc._data(), dc._data() + dc_cols * column, V._data() + kept * column);
   dc.set_size(0, 0);
-
-  itpp::mat Qw, R;
-  (void) thin_qr(W, Qw, R);
-  const int r = first_zero_pivot(R);
-  if (r == Qw.cols())
-    V = Qw;
-  else if (r > 0)
-    V = Qw.get_cols(0, r - 1);
+  if (!orthonormalise_in_place(V)) return kDenseDecompositionFailed;
   return kLuOk;
 }

@@ -13,18 +13,6 @@
 // nsamp = 1; empty when nsamp < 1. fmin, fmax > 0.
 itpp::vec sampling_shifts(int nsamp, double fmin, double fmax);
 
-// Z (N x shifts * p) = the solutions of (G + s_i C) X = B, shift i and port j
-// in column i p + j. G + s_i C is assembled on the union pattern of G and C,
-// explicit zeros included, so one symbolic analysis serves every shift (an
-// entry that cancels at one shift leaves the pattern intact); one numeric
-// factorisation per shift serves all ports, whose solves run without
-// iterative refinement. Reads G, C (N x N) and B (N x p);
-// Z is replaced. Returns the sparse solver's status: 0 on success; otherwise
-// (a singular shifted matrix, or a non-finite solution reported as
-// kLuInvalidMatrix) Z is left empty.
-int64_t sample_real_shifts(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
-                           const itpp::Sparse_Mat<double>& B, const itpp::vec& shifts, itpp::mat& Z);
-
 // Samples (G + s C)^-1 B at nsamp real shifts s from 2 pi fmin to 2 pi fmax
 // (logarithmically spaced, both ends included; 2 pi fmax alone when nsamp = 1)
 // with one symbolic analysis on the union pattern of G and C and one numeric
@@ -47,7 +35,9 @@ int64_t sample_real_shifts(const itpp::Sparse_Mat<double>& G, const itpp::Sparse
 // kLuArgumentMissing for the counts and frequencies).
 // Returns the sparse solver's status: 0 on success, otherwise a shifted matrix
 // or G could not be factorised (or gave a non-finite solution, reported as
-// kLuInvalidMatrix) and V is left empty.
+// kLuInvalidMatrix) and V is left empty. A failed dense decomposition (the
+// SVD of the samples, after "** processing ...", or the QR of the basis) is
+// reported as kDenseDecompositionFailed, with V empty and no line printed.
 int64_t sampling_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
                        const itpp::Sparse_Mat<double>& B, itpp::mat& V, int order, int nsamp,
                        double fmax, double fmin);

@@ -125,6 +125,7 @@ std::string lu_status_text(int64_t status) {
     case UMFPACK_ERROR_invalid_permutation: return "invalid permutation";
     case UMFPACK_ERROR_internal_error: return "internal error of the sparse solver";
     case UMFPACK_ERROR_file_IO: return "file input/output error";
+    case kDenseDecompositionFailed: return "a dense decomposition of the samples failed";
     default: return "sparse solver status " + std::to_string(status);
   }
 }

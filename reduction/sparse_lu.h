@@ -55,6 +55,9 @@ constexpr int64_t kLuSingularMatrix = 1;       // the matrix is singular
 constexpr int64_t kLuArgumentMissing = -5;     // an argument is missing or out of range
 constexpr int64_t kLuNoRows = -6;              // the matrix has no rows or columns
 constexpr int64_t kLuInvalidMatrix = -8;       // shapes disagree, or a result is not finite
+// Not UMFPACK's: a dense decomposition (SVD or QR of the samples) that an
+// engine runs after its sparse solves failed.
+constexpr int64_t kDenseDecompositionFailed = -900;
 
 // True for the one status that means success.
 bool lu_ok(int64_t status);

@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using itpp::cmat;
@@ -150,6 +151,29 @@ TEST_P(ThinQr, InPlaceGivesTheSameFactorsInTheInputsStorage) {
   EXPECT_LT(max_abs(A - work * R_in_place), 1e-13 * std::max(1.0, max_abs(A)));
 }
 
+// Orthonormalising keeps the columns before the first zero pivot: they are
+// orthonormal and span the input's leading columns, and a zero column drops
+// itself and everything after it.
+TEST_P(ThinQr, OrthonormaliseKeepsTheColumnsBeforeTheFirstZeroPivot) {
+  const QrCase c = GetParam();
+  mat A = random_mat(c.m, c.n, 11u + static_cast<unsigned>(c.m));
+  if (c.zero_column >= 0)
+    for (int i = 0; i < c.m; ++i) A(i, c.zero_column) = 0.0;
+  const int kept = c.zero_column >= 0 ? c.zero_column : c.n;
+
+  mat W = A;
+  ASSERT_TRUE(orthonormalise_in_place(W));
+  if (kept == 0) {
+    EXPECT_EQ(W.size(), 0);
+    return;
+  }
+  ASSERT_EQ(W.rows(), c.m);
+  ASSERT_EQ(W.cols(), kept);
+  EXPECT_LT(max_abs(W.transpose() * W - identity(kept)), 1e-13);
+  const mat leading = A.get_cols(0, kept - 1);
+  EXPECT_LT(max_abs(W * (W.transpose() * leading) - leading), 1e-13 * std::max(1.0, max_abs(A)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, ThinQr,
                          ::testing::Values(QrCase{"tall_5x3", 5, 3, -1},
                                            QrCase{"square_4x4", 4, 4, -1},
@@ -268,6 +292,38 @@ TEST(LeftSvd, SingularValuesAndVectorsOfKnownMatrices) {
     for (int i = 0; i < mn; ++i)
       EXPECT_NEAR(euclid(A.transpose() * U.get_col(i)), s(i), 1e-12 * expected[0]);
     EXPECT_LT(max_abs(U * (U.transpose() * A) - A), 1e-12 * expected[0]);
+  }
+}
+
+// The in-place forms give the same decomposition, bit for bit, and leave the
+// input empty.
+TEST(LeftSvdInPlace, SameVectorsAndValuesAsTheCopyingForm) {
+  const std::vector<std::pair<int, int>> shapes = {{5, 3}, {3, 5}, {1, 1}, {300, 12}};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(testing::Message() << shape.first << "x" << shape.second);
+    const mat A = random_mat(shape.first, shape.second, 41u);
+    mat U;
+    vec s;
+    ASSERT_TRUE(left_svd(A, U, s));
+    mat work = A;
+    mat U_in_place = random_mat(2, 2, 3);  // previous contents do not matter
+    vec s_in_place;
+    ASSERT_TRUE(left_svd_in_place(work, U_in_place, s_in_place));
+    EXPECT_EQ(work.size(), 0);
+    EXPECT_EQ(U_in_place, U);
+    EXPECT_EQ(s_in_place, s);
+
+    const cmat Ac = random_cmat(shape.first, shape.second, 43u);
+    cmat Uc;
+    vec sc;
+    ASSERT_TRUE(left_svd_complex(Ac, Uc, sc));
+    cmat work_c = Ac;
+    cmat Uc_in_place;
+    vec sc_in_place;
+    ASSERT_TRUE(left_svd_complex_in_place(work_c, Uc_in_place, sc_in_place));
+    EXPECT_EQ(work_c.size(), 0);
+    EXPECT_EQ(Uc_in_place, Uc);
+    EXPECT_EQ(sc_in_place, sc);
   }
 }
 

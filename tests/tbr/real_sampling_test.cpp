@@ -64,6 +64,40 @@ TEST(SampleRealPointsIntoEmpty, AnEmptyMatrixReceivesExactlyTheSamples) {
   EXPECT_LT(truth::relative_difference(X.get_cols(2, 3), dense_samples(k, 300.0)), 1e-12);
 }
 
+TEST(SampleRealPointsColumns, ColumnOfShiftIAndPortJIsTheDenseSolution) {
+  const truth::DenseCircuit k = truth::random_rc(14, 3, 5);
+  itpp::vec shifts("0.5 3 40");
+  itpp::mat Z;
+  ASSERT_TRUE(sample_real_points(truth::to_sparse(k.G), truth::to_sparse(k.C),
+                                 truth::to_sparse(k.B), Z, shifts));
+  ASSERT_EQ(Z.rows(), 14);
+  ASSERT_EQ(Z.cols(), 9);
+  for (int i = 0; i < 3; ++i) {
+    const itpp::mat X = itpp::ls_solve(k.G + shifts(i) * k.C, k.B);
+    for (int j = 0; j < 3; ++j) {
+      SCOPED_TRACE(testing::Message() << "shift " << i << " port " << j);
+      const itpp::vec x = X.get_col(j);
+      EXPECT_LT(itpp::max(itpp::abs(Z.get_col(i * 3 + j) - x)), 1e-13 * itpp::max(itpp::abs(x)));
+    }
+  }
+}
+
+// G(0,1) = -1 and C(0,1) = +0.5: the entry cancels exactly at the second shift
+// (s = 2) but not at the first, whose analysis must still serve.
+TEST(SampleRealPointsColumns, EntryThatCancelsAtALaterShiftKeepsTheAnalysisValid) {
+  const itpp::mat G("3 -1 0; -1 3 -1; 0 -1 3");
+  const itpp::mat C("1 0.5 0; 0.5 1 0; 0 0 1");
+  const itpp::mat B("-1; 0; 0");
+  itpp::mat Z;
+  ASSERT_TRUE(sample_real_points(truth::to_sparse(G), truth::to_sparse(C), truth::to_sparse(B), Z,
+                                 itpp::vec("1 2 4")));
+  for (int i = 0; i < 3; ++i) {
+    const double s = (i == 0) ? 1.0 : (i == 1 ? 2.0 : 4.0);
+    const itpp::vec x = itpp::ls_solve(G + s * C, itpp::vec("-1 0 0"));
+    EXPECT_LT(itpp::max(itpp::abs(Z.get_col(i) - x)), 1e-14) << "shift " << s;
+  }
+}
+
 // G + sC singular at the second shift only: the failure is reported, names the
 // shift, and the columns of the first shift do not stay behind.
 TEST(SampleRealPointsFailure, SingularShiftLeavesTheMatrixAsItWas) {
