@@ -13,19 +13,107 @@ using itpp::vec;
 
 namespace {
 
-// R = the upper triangle of the leading n x n block of a factorised m x n array
-// (exact zeros below the diagonal; rows at or beyond m, which only a broken
-// m >= n precondition could leave, are zero as well).
+// R = the upper triangle of the leading n x n block of the factorised m x n
+// array at a (leading dimension lda): exact zeros below the diagonal; rows at
+// or beyond m, which only a broken m >= n precondition could leave, are zero
+// as well.
 template <typename Num>
-void upper_triangle(const itpp::Mat<Num>& factored, itpp::Mat<Num>& R) {
-  const int m = factored.rows();
-  const int n = factored.cols();
+void upper_triangle(const Num* a, int m, int n, int lda, itpp::Mat<Num>& R) {
   R.set_size(n, n, false);
   R.zeros();
   for (int j = 0; j < n; ++j) {
     const int last = std::min(j, m - 1);
-    for (int i = 0; i <= last; ++i) R(i, j) = factored(i, j);
+    for (int i = 0; i <= last; ++i) R(i, j) = a[i + static_cast<size_t>(j) * lda];
   }
+}
+
+// The Householder QR (dgeqrf, then dorgqr) of the m x n block at a, in place.
+// A fixed workspace of 16 n entries serves both calls; it is enough for the
+// blocked algorithms with a block size of 16, so no size query is made.
+bool householder_qr_block(double* a, int m, int n, int lda, mat& R) {
+  const int k = std::min(m, n);
+  const int lwork = 16 * n;
+  std::vector<double> tau(static_cast<size_t>(std::max(k, 0)));
+  std::vector<double> work(static_cast<size_t>(std::max(lwork, 0)));
+  int info_qr = 0;
+  dgeqrf_(&m, &n, a, &lda, tau.data(), work.data(), &lwork, &info_qr);
+  upper_triangle(a, m, n, lda, R);
+  int info_q = 0;
+  dorgqr_(&m, &n, &k, a, &lda, tau.data(), work.data(), &lwork, &info_q);
+  return info_qr == 0 && info_q == 0;
+}
+
+// Where the Cholesky QR takes over: blocks of at least this many columns and
+// m n^2 multiply-adds. Narrower blocks are no faster at level 3 (a Gram matrix
+// of 4 columns costs a pass over the block like a reflection does), and below
+// the work the factorisation takes about a millisecond either way, so small
+// circuits keep their Householder factors bit for bit.
+const int kCholeskyQrColumns = 16;
+const double kCholeskyQrWork = 8388608.0;  // 2^23
+
+// Squared column norms within which the Gram matrix holds every column with
+// full accuracy: nothing squared has overflowed or fallen to subnormal.
+const double kGramLowest = 1e-280;
+const double kGramHighest = 1e280;
+
+const double kUnitRoundoff = 1.1102230246251565e-16;  // 2^-53
+
+// R = the Cholesky factor of the Gram matrix of the m x n block at a: R^T R =
+// A^T A, upper triangular with a positive diagonal, in the n x n array r
+// (lower triangle zero). False when A^T A is not numerically positive definite
+// (INFO of dpotrf), or when a column is zero or its squared norm is out of
+// range (not finite included).
+bool gram_cholesky(const double* a, int m, int n, int lda, std::vector<double>& r) {
+  const double one = 1.0, zero = 0.0;
+  r.assign(static_cast<size_t>(n) * n, 0.0);
+  dsyrk_("U", "T", &n, &m, &one, a, &lda, &zero, r.data(), &n, 1, 1);
+  for (int i = 0; i < n; ++i) {
+    const double d = r[i + static_cast<size_t>(i) * n];
+    if (!(d >= kGramLowest && d <= kGramHighest)) return false;
+  }
+  int info = 0;
+  dpotrf_("U", &n, r.data(), &n, &info, 1);
+  return info == 0;
+}
+
+// The Cholesky QR applied twice (CholeskyQR2) to the m x n block at a (m >= n),
+// in place: A = Q1 R1 from the Gram matrix, then Q1 = Q R2 the same way, R =
+// R2 R1. Four passes over the block at level 3 (two Gram matrices, two
+// triangular solves), where the Householder QR makes 2 n level-2 passes.
+// Its orthonormality matches Householder's only while the block is well
+// conditioned: it is applied when 8 k sqrt((m n + n (n + 1)) u) <= 1, k the
+// (estimated, 1-norm) condition of R1, the sufficient condition of Yamamoto,
+// Nakatsukasa, Yanagisawa and Fukaya (2015) for ||Q^T Q - I|| = O((m n +
+// n^2) u). A rank-deficient block fails it, and so does a block with a zero
+// column: the exactly zero pivots that mark dependent directions come only
+// from the Householder factorisation. When the condition fails, false is
+// returned before the block is touched.
+bool cholesky_qr2_block(double* a, int m, int n, int lda, mat& R) {
+  std::vector<double> r1;
+  if (!gram_cholesky(a, m, n, lda, r1)) return false;
+  double rcond = 0.0;
+  int info = 0;
+  std::vector<double> work(3 * static_cast<size_t>(n));
+  std::vector<int> iwork(static_cast<size_t>(n));
+  dtrcon_("1", "U", "N", &n, r1.data(), &n, &rcond, work.data(), iwork.data(), &info, 1, 1, 1);
+  const double size_term = std::sqrt((static_cast<double>(m) * n + static_cast<double>(n) * (n + 1)) * kUnitRoundoff);
+  if (info != 0 || !(rcond > 0.0) || 8.0 * size_term > rcond) return false;
+
+  const double one = 1.0;
+  dtrsm_("R", "U", "N", "N", &m, &n, &one, r1.data(), &n, a, &lda, 1, 1, 1, 1);
+  std::vector<double> r2;
+  if (!gram_cholesky(a, m, n, lda, r2)) {
+    // Not reached within the condition above (Q1 is then orthonormal to
+    // about 1e-6). The block is restored up to rounding and left to the
+    // Householder factorisation.
+    dtrmm_("R", "U", "N", "N", &m, &n, &one, r1.data(), &n, a, &lda, 1, 1, 1, 1);
+    return false;
+  }
+  dtrsm_("R", "U", "N", "N", &m, &n, &one, r2.data(), &n, a, &lda, 1, 1, 1, 1);
+  // R = R2 R1, upper triangular: the zeros below the diagonals meet only zeros.
+  dtrmm_("L", "U", "N", "N", &n, &n, &one, r2.data(), &n, r1.data(), &n, 1, 1, 1, 1);
+  upper_triangle(r1.data(), n, n, n, R);
+  return true;
 }
 
 // LAPACK reports its preferred workspace as a floating-point number; it is
@@ -46,23 +134,13 @@ bool thin_qr(const mat& A, mat& Q, mat& R) {
   return thin_qr_in_place(Q, R);
 }
 
-bool thin_qr_in_place(mat& Q, mat& R) {
-  const int m = Q.rows();
-  const int n = Q.cols();
-  const int k = std::min(m, n);
-  const int lda = m;
-  // A fixed workspace of 16 n entries serves both calls; it is enough for the
-  // blocked algorithms with a block size of 16, so no size query is made.
-  const int lwork = 16 * n;
-  std::vector<double> tau(static_cast<size_t>(std::max(k, 0)));
-  std::vector<double> work(static_cast<size_t>(std::max(lwork, 0)));
+bool thin_qr_in_place(mat& Q, mat& R) { return thin_qr_block(Q._data(), Q.rows(), Q.cols(), Q.rows(), R); }
 
-  int info_qr = 0;
-  dgeqrf_(&m, &n, Q._data(), &lda, tau.data(), work.data(), &lwork, &info_qr);
-  upper_triangle(Q, R);
-  int info_q = 0;
-  dorgqr_(&m, &n, &k, Q._data(), &lda, tau.data(), work.data(), &lwork, &info_q);
-  return info_qr == 0 && info_q == 0;
+bool thin_qr_block(double* a, int m, int n, int lda, mat& R) {
+  const bool level3 = n >= kCholeskyQrColumns && m >= n &&
+                      static_cast<double>(m) * n * n >= kCholeskyQrWork;
+  if (level3 && cholesky_qr2_block(a, m, n, lda, R)) return true;
+  return householder_qr_block(a, m, n, lda, R);
 }
 
 bool thin_qr_complex(const cmat& A, cmat& Q, cmat& R) {
@@ -77,7 +155,7 @@ bool thin_qr_complex(const cmat& A, cmat& Q, cmat& R) {
   Q = A;
   int info_qr = 0;
   zgeqrf_(&m, &n, Q._data(), &lda, tau.data(), work.data(), &lwork, &info_qr);
-  upper_triangle(Q, R);
+  upper_triangle(Q._data(), m, n, m, R);
   int info_q = 0;
   zungqr_(&m, &n, &k, Q._data(), &lda, tau.data(), work.data(), &lwork, &info_q);
   return info_qr == 0 && info_q == 0;

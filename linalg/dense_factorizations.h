@@ -12,16 +12,32 @@
 #include <itpp/base/mat.h>
 #include <itpp/base/vec.h>
 
-// Economy QR with dgeqrf/dorgqr: A (m x n, m >= n >= 1) = Q R, Q m x n with
-// orthonormal columns, R n x n upper triangular with exact zeros below the
-// diagonal. R's diagonal keeps LAPACK's signs; a zero column of A gives an
-// exactly zero diagonal entry, a merely dependent column as a rule a tiny one.
-// Memory: Q plus 17 n scalars of workspace; nothing of size m x m.
+// Economy QR: A (m x n, m >= n >= 1) = Q R, Q m x n with orthonormal
+// columns, R n x n upper triangular with exact zeros below the diagonal.
+// Householder (dgeqrf/dorgqr), or, for a block of at least 16 columns and
+// 2^23 multiply-adds (m n^2) that is well conditioned, the Cholesky QR done
+// twice at level 3 (about three times faster on such blocks, equally
+// orthonormal; see thin_qr_block). Householder's R keeps LAPACK's signs on
+// its diagonal, the Cholesky QR's is positive. A zero column of A gives an
+// exactly zero diagonal entry of R (such a block always takes the Householder
+// path), a merely dependent column as a rule a tiny one.
+// Memory: Q plus O(n^2) scalars of workspace; nothing of size m x m.
 bool thin_qr(const itpp::mat& A, itpp::mat& Q, itpp::mat& R);
 
 // The same factorisation run inside A, which is overwritten by Q: for a tall
 // matrix that the caller no longer needs, it saves the m x n copy.
 bool thin_qr_in_place(itpp::mat& A, itpp::mat& R);
+
+// The same for the m x n block at a with leading dimension lda >= m (a block
+// of rows or columns of a larger column-major array), overwritten by Q.
+// The Cholesky QR is taken only where its orthonormality is that of the
+// Householder QR: when the Gram matrix A^T A has every diagonal entry in
+// [1e-280, 1e280] and a Cholesky factor R1 whose estimated condition k meets
+// 8 k sqrt((m n + n (n + 1)) 2^-53) <= 1. Otherwise, and for narrow or small
+// blocks, the Householder QR runs on the block as given, so rank-deficient
+// and ill-conditioned blocks get exactly the factors (and the exactly zero
+// pivots) that dgeqrf/dorgqr give.
+bool thin_qr_block(double* a, int m, int n, int lda, itpp::mat& R);
 
 // The same with zgeqrf/zungqr; Q^H Q = I.
 bool thin_qr_complex(const itpp::cmat& A, itpp::cmat& Q, itpp::cmat& R);

@@ -1,5 +1,6 @@
-// The LAPACK routines that linalg/ calls directly, declared here because IT++
-// does not export declarations for all of them (dsygv among others).
+// The LAPACK and BLAS routines that linalg/ calls directly, declared here
+// because IT++ does not export declarations for all of them (dsygv, dsyrk,
+// dtrsm among others).
 //
 // Fortran calling convention: every argument by address, INTEGER as int
 // (LP64 LAPACK), and one hidden trailing length argument (size_t) per
@@ -41,6 +42,34 @@ void zgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n,
              const int* ldu, std::complex<double>* vt, const int* ldvt,
              std::complex<double>* work, const int* lwork, double* rwork, int* info,
              std::size_t jobu_len, std::size_t jobvt_len);
+
+// C = alpha A^T A + beta C (trans "T", A k x n) on the triangle uplo of the
+// n x n C: the Gram matrix of a block of columns at level-3 speed.
+void dsyrk_(const char* uplo, const char* trans, const int* n, const int* k, const double* alpha,
+            const double* a, const int* lda, const double* beta, double* c, const int* ldc,
+            std::size_t uplo_len, std::size_t trans_len);
+
+// B = alpha B op(A)^-1 (side "R") or alpha op(A)^-1 B (side "L") for the
+// triangular A; dtrmm the same with op(A) in place of its inverse.
+void dtrsm_(const char* side, const char* uplo, const char* transa, const char* diag, const int* m,
+            const int* n, const double* alpha, const double* a, const int* lda, double* b,
+            const int* ldb, std::size_t side_len, std::size_t uplo_len, std::size_t transa_len,
+            std::size_t diag_len);
+void dtrmm_(const char* side, const char* uplo, const char* transa, const char* diag, const int* m,
+            const int* n, const double* alpha, const double* a, const int* lda, double* b,
+            const int* ldb, std::size_t side_len, std::size_t uplo_len, std::size_t transa_len,
+            std::size_t diag_len);
+
+// Cholesky factorisation A = U^T U (uplo "U"), in place; INFO = i > 0 when the
+// leading minor of order i is not positive definite.
+void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info,
+             std::size_t uplo_len);
+
+// Estimate of the reciprocal condition number of a triangular matrix in the
+// 1-norm ("1") or the infinity norm ("I"); work holds 3 n, iwork n entries.
+void dtrcon_(const char* norm, const char* uplo, const char* diag, const int* n, const double* a,
+             const int* lda, double* rcond, double* work, int* iwork, int* info,
+             std::size_t norm_len, std::size_t uplo_len, std::size_t diag_len);
 
 // Generalized symmetric-definite eigenproblem; itype 1 is A x = lambda B x.
 // With jobz "V", a is overwritten by the B-orthonormal eigenvectors and b by

@@ -10,54 +10,46 @@
 
 namespace {
 
-// Rows first .. first+count-1 of V, copied column by column.
-itpp::mat row_slice(const itpp::mat& V, int first, int count) {
-  itpp::mat out(count, V.cols());
-  for (int j = 0; j < V.cols(); ++j)
-    std::copy_n(V._data() + static_cast<size_t>(j) * V.rows() + first, count,
-                out._data() + static_cast<size_t>(j) * count);
-  return out;
-}
-
-// An orthonormal basis of the span of `rows` (r x m, the rows of V that belong
-// to one kind of unknown), cut at the first exactly zero pivot of its QR
-// factor, as a block of W: rows row0 .. row0+r-1 onto columns col0 ..
-// col0+rank-1. `rows` is factorised in place and becomes the block's storage
-// (its later columns are ignored, not cut off, which would copy the block).
-// The thin QR serves whenever it applies (r >= m): its columns are the leading
-// columns of the full Householder Q, which would be r x r for a block of a
-// million rows. A block with no rows or no columns gives rank 0 (a QR of it
-// would stop the process in LAPACK's argument check).
-BasisBlock row_block_basis(itpp::mat& rows, bool identity_when_wide, int row0, int col0) {
-  const int r = rows.rows();
-  const int m = rows.cols();
+// An orthonormal basis of the span of rows row0 .. row0+r-1 of V (n x m, the
+// rows that belong to one kind of unknown), cut at the first exactly zero
+// pivot of its QR factor, as a block of W onto columns col0 .. col0+rank-1.
+// The thin QR runs on those rows where they lie in V, which they overwrite
+// (no copy of the basis is made); it serves whenever it applies (r >= m): its
+// columns are the leading columns of the full Householder Q, which would be
+// r x r for a block of a million rows. With fewer rows than columns, the span
+// is taken as the whole space (the identity block, no storage) when
+// wide_storage is null; otherwise the full r x r factorisation of a copy of
+// those rows is made into *wide_storage, which then holds the block. A block
+// with no rows or no columns gives rank 0 (a QR of it would stop the process
+// in LAPACK's argument check).
+BasisBlock row_block_basis(itpp::mat& V, int row0, int r, int col0, itpp::mat* wide_storage) {
+  const int n = V.rows();
+  const int m = V.cols();
   BasisBlock block{row0, r, col0, 0, nullptr, r};
   if (r == 0 || m == 0) return block;
   itpp::mat R;
   if (r >= m) {
-    (void) thin_qr_in_place(rows, R);
-  } else if (identity_when_wide) {
-    // More basis columns than rows: the span is taken as the whole space,
-    // the identity block, which needs no storage.
-    rows.set_size(0, 0);
+    double* rows = V._data() + row0;
+    (void) thin_qr_block(rows, r, m, n, R);
+    block.data = rows;
+    block.ld = n;
+  } else if (!wide_storage) {
     block.cols = r;
     return block;
   } else {
     // Fewer rows than columns: the full factorisation is only r x r here.
-    itpp::mat Q;
-    (void) itpp::qr(rows, Q, R);
-    rows = Q;
+    (void) itpp::qr(V.get_rows(row0, row0 + r - 1), *wide_storage, R);
+    block.data = wide_storage->_data();
+    block.ld = wide_storage->rows();
   }
   block.cols = first_zero_pivot(R);
-  block.data = rows._data();
-  block.ld = rows.rows();
   return block;
 }
 
 }  // namespace
 
 void project_model(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
-                   const itpp::Sparse_Mat<double>& B, ReducedModel& model, const itpp::mat& V,
+                   const itpp::Sparse_Mat<double>& B, ReducedModel& model, itpp::mat& V,
                    int first_inductor_index, int n_vsrc, const PortLayout& layout) {
   const int n = B.rows();
   const int p = B.cols();
@@ -71,23 +63,18 @@ void project_model(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<dou
   // (or there are none), its node rows span, at most, the whole internal space;
   // that space is then used whole, which keeps every direction of V and never
   // hands a wide block to the thin QR.
-  itpp::mat Qn, Ql;
+  const bool basis = m > 0 && V.rows() == n;
   BasisBlock nodes{P, n_internal, P, 0, nullptr, n_internal};
-  if (m > 0 && n_internal > 0) {
-    Qn = row_slice(V, P, n_internal);
-    nodes = row_block_basis(Qn, true, P, P);
-  }
+  if (basis && n_internal > 0) nodes = row_block_basis(V, P, n_internal, P, nullptr);
   const int rn = nodes.cols;
 
+  itpp::mat wide_inductors;  // the inductor block when it has fewer rows than V has columns
   BasisBlock inductors{node_end, n_inductor, P + rn, 0, nullptr, n_inductor};
   if (n_inductor == 0) {
     std::cout << "** This is an RC circuit " << std::endl;
   } else {
     std::cout << "** this is an RLC/RLCK circuit " << std::endl;
-    if (m > 0) {
-      Ql = row_slice(V, node_end, n_inductor);
-      inductors = row_block_basis(Ql, false, node_end, P + rn);
-    }
+    if (basis) inductors = row_block_basis(V, node_end, n_inductor, P + rn, &wide_inductors);
   }
   const int rl = inductors.cols;
 
@@ -106,8 +93,9 @@ void project_model(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<dou
   const itpp::mat Gp = project_sparse(W, G);
   const itpp::mat Cp = project_sparse(W, C);
   const itpp::mat Bp = transpose_times_sparse(W, B);
-  Qn.set_size(0, 0);
-  Ql.set_size(0, 0);
+  // The basis is spent: its memory goes back before the model is written.
+  V.set_size(0, 0);
+  wide_inductors.set_size(0, 0);
 
   const int size = n_red + n_vsrc;
   model.Gr.set_size(size, size);

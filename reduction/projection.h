@@ -20,19 +20,23 @@ struct ReducedModel {
 
 // Projects the arranged G, C (n x n) and B (n x p) with W = diag(I_P, Qn, Ql),
 // Qn and Ql orthonormal bases of the internal-node rows and the inductor rows
-// of V (n x m; finite), each cut at its first exactly zero pivot of a
-// Householder QR. Where V has more columns than there are internal node rows,
+// of V (n x m; finite), each cut at its first exactly zero pivot of a QR
+// (rank-deficient blocks always take the Householder factorisation, see
+// thin_qr_block). Where V has more columns than there are internal node rows,
 // Qn is the identity on them (their whole space); where it has more columns
 // than inductor rows, Ql comes from the full (square) QR of those rows. A V
-// without columns (IT++ shows it as 0 x 0) gives the model of the port nodes
-// alone. Prints "** This is an RC circuit " or
+// without columns (IT++ shows it as 0 x 0), or without n rows, gives the model
+// of the port nodes alone. Prints "** This is an RC circuit " or
 // "** this is an RLC/RLCK circuit " (k - 1 = n or not) and a line end.
-// Cost: one thin QR of each row block, computed in a copy of those rows of V
-// (the only n x m array made here: W is read through its blocks, never
-// assembled), and O(nnz x n_red + n x n_red^2) for the products.
+// V is consumed: both row blocks are orthonormalised where they lie in V, so
+// the basis is held once (a basis of 800 columns at 1e5 unknowns is 610 MiB),
+// and V is emptied (0 x 0) before the function returns.
+// Cost: one thin QR of each row block, and O(nnz x n_red + n x n_red^2) for
+// the products, whose dense part runs in BLAS level 3; W is read through its
+// blocks, never assembled.
 // Exact values that the writer relies on: current-source columns of Br hold
 // exactly the arranged B's -1/+1; a voltage-source branch row of Gr holds -1/+1
 // at its port nodes (its column the opposite), Br -1.0 in the branch row.
 void project_model(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
-                   const itpp::Sparse_Mat<double>& B, ReducedModel& model, const itpp::mat& V,
+                   const itpp::Sparse_Mat<double>& B, ReducedModel& model, itpp::mat& V,
                    int first_inductor_index, int n_vsrc, const PortLayout& layout);

@@ -123,25 +123,27 @@ itpp::mat transpose_times_sparse(const itpp::mat& W, const itpp::Sparse_Mat<doub
 
 void sparse_times_columns(const itpp::Sparse_Mat<double>& A, const itpp::mat& X, int first, int cols,
                           itpp::mat& out) {
-  const int n = A.rows();
-  const int k = A.cols();
-  out.set_size(n, cols, false);
-  out.zeros();
+  out.set_size(A.rows(), cols, false);
   if (cols == 0) return;
-  const int ldx = X.rows();
-  const double* x = X._data() + static_cast<size_t>(first) * ldx;
-  double* o = out._data();
-  std::vector<std::pair<int, double>> column;
-  for (int c = 0; c < k; ++c) {
-    stored_column(A, c, column);
-    for (const auto& e : column)
-      for (int j = 0; j < cols; ++j)
-        o[e.first + static_cast<size_t>(j) * n] += e.second * x[c + static_cast<size_t>(j) * ldx];
-  }
+  csc_times_block(csc_from_sparse(A), X._data() + static_cast<size_t>(first) * X.rows(), X.rows(), cols,
+                  out._data(), out.rows());
 }
 
 itpp::mat sparse_times_dense(const itpp::Sparse_Mat<double>& A, const itpp::mat& X) {
   itpp::mat out;
   sparse_times_columns(A, X, 0, X.cols(), out);
   return out;
+}
+
+void csc_times_block(const CscMatrix& A, const double* x, int ldx, int cols, double* out, int ldo) {
+  const size_t rows = static_cast<size_t>(A.n_rows);
+  for (int j = 0; j < cols; ++j) {
+    const double* xj = x + static_cast<size_t>(j) * ldx;
+    double* oj = out + static_cast<size_t>(j) * ldo;
+    std::fill(oj, oj + rows, 0.0);
+    for (int64_t c = 0; c < A.n_cols; ++c) {
+      const double xc = xj[c];
+      for (int64_t k = A.col_starts[c]; k < A.col_starts[c + 1]; ++k) oj[A.row_indices[k]] += A.values[k] * xc;
+    }
+  }
 }

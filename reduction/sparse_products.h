@@ -12,6 +12,8 @@
 // Nothing here prints.
 #pragma once
 
+#include "reduction/sparse_lu.h"
+
 #include <itpp/base/mat.h>
 #include <itpp/base/smat.h>
 
@@ -64,3 +66,11 @@ void sparse_times_columns(const itpp::Sparse_Mat<double>& A, const itpp::mat& X,
 
 // A X for A n x k sparse and X k x m dense: the n x m product.
 itpp::mat sparse_times_dense(const itpp::Sparse_Mat<double>& A, const itpp::mat& X);
+
+// The same product from compressed columns, for a caller that multiplies by
+// one matrix many times: out (A.n_rows x cols, leading dimension ldo) = A X
+// for the A.n_cols x cols block X at x (leading dimension ldx). One pass over
+// A's entries per column of X, each reading one column of X and writing one
+// column of out; every entry of out sums its terms in the order of A's
+// columns, as sparse_times_columns does.
+void csc_times_block(const CscMatrix& A, const double* x, int ldx, int cols, double* out, int ldo);

@@ -40,10 +40,12 @@ Arranged arrange(const mna::System& sys) {
   return a;
 }
 
+// The projection consumes its basis; the tests keep theirs.
 ReducedModel project(const Arranged& a, const itpp::mat& V, std::string* console = nullptr) {
   ReducedModel model;
+  itpp::mat consumed = V;
   testing::internal::CaptureStdout();
-  project_model(a.G, a.C, a.B, model, V, a.k, a.n_vsrc, a.layout);
+  project_model(a.G, a.C, a.B, model, consumed, a.k, a.n_vsrc, a.layout);
   const std::string out = testing::internal::GetCapturedStdout();
   if (console) *console = out;
   return model;

@@ -122,7 +122,8 @@ TEST_P(TbrReduction, ReducedPortResponseFollowsTheFullCircuitInTheBand) {
     ASSERT_TRUE(b.ok);
     ASSERT_GT(b.V.cols(), 0);
     ReducedModel model;
-    (void)console_of([&] { project_model(a.G, a.C, a.B, model, b.V, full.first_inductor_index, 1, a.layout); });
+    itpp::mat basis = b.V;  // the projection consumes its basis
+    (void)console_of([&] { project_model(a.G, a.C, a.B, model, basis, full.first_inductor_index, 1, a.layout); });
     EXPECT_LT(model.Gr.rows(), n_full / 2);
     // About 2e-4 here for both (a random basis of the same size: 0.98).
     EXPECT_LT(worst_mismatch(full, model, band), 2e-3);
