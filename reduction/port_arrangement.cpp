@@ -170,15 +170,15 @@ ArrangeStatus arrange_ports(itpp::Sparse_Mat<double>& G, itpp::Sparse_Mat<double
   // soon as its arranged copy exists (the caller does not use them afterwards).
   std::vector<int> row_target(static_cast<size_t>(N), -1);
   for (int u = 0; u < Nn; ++u) row_target[u] = place.position[u];
-  C_out = renumber_sparse(C, row_target, Nn, place.source_at);
+  renumber_sparse(C, row_target, Nn, place.source_at, C_out);
   C.set_size(0, 0);
-  G_out = renumber_sparse(G, row_target, Nn, place.source_at);
+  renumber_sparse(G, row_target, Nn, place.source_at, G_out);
   G.set_size(0, 0);
   // The unit conductance to ground at each voltage-source port node.
   for (const Injection& in : injections) add_to_entry(G_out, in.node, in.node, 1.0);
   std::vector<int> all_columns(static_cast<size_t>(p));
   for (int j = 0; j < p; ++j) all_columns[j] = j;
-  B_out = renumber_sparse(B, row_target, Nn, all_columns);
+  renumber_sparse(B, row_target, Nn, all_columns, B_out);
   B.set_size(0, 0);
   for (const Injection& in : injections) set_entry(B_out, in.node, in.column, in.value);
 

@@ -3,6 +3,16 @@
 #include <cmath>
 #include <numeric>
 
+itpp::Sparse_Vec<double>& scratch_column(std::vector<itpp::Sparse_Vec<double>>& scratch,
+                                         itpp::Sparse_Vec<double>& own, int rows, int count) {
+  const bool kept = count < static_cast<int>(scratch.size());
+  itpp::Sparse_Vec<double>& column = kept ? scratch[static_cast<size_t>(count)] : own;
+  // A scratch column is only ever sized for its own count.
+  if (!kept || column.size() != rows) column.set_size(rows, count);
+  column.clear();
+  return column;
+}
+
 void sparse_from_entries(int rows, int cols, const std::vector<SparseEntry>& entries, SparseBuildBuffers& b,
                          itpp::Sparse_Mat<double>& M) {
   M.set_size(0, 0, -1);        // frees what M held: set_size keeps the columns when their count stays
@@ -38,10 +48,7 @@ void sparse_from_entries(int rows, int cols, const std::vector<SparseEntry>& ent
     int distinct = 0;
     for (size_t i = 0; i < column.size(); ++i) distinct += i == 0 || column[i].row != column[i - 1].row;
     itpp::Sparse_Vec<double> own;
-    itpp::Sparse_Vec<double>& stored = distinct < 64 ? b.scratch[distinct] : own;
-    // A scratch column is only ever sized for its own count.
-    if (stored.size() != rows) stored.set_size(rows, distinct);
-    stored.clear();
+    itpp::Sparse_Vec<double>& stored = scratch_column(b.scratch, own, rows, distinct);
     for (size_t i = 0; i < column.size();) {
       const int row = column[i].row;
       double sum = column[i].value;

@@ -39,6 +39,15 @@ struct SparseBuildBuffers {
   std::vector<itpp::Sparse_Vec<double>> scratch;
 };
 
+// A column of `rows` rows with room for exactly `count` entries, empty, for
+// building one column of a matrix before set_col copies it in (which copies
+// at the column's own size). Columns of fewer than scratch.size() entries come
+// from scratch, one kept per count, so building a matrix column by column
+// allocates nothing after the first columns of each count; longer ones are
+// made in `own`.
+itpp::Sparse_Vec<double>& scratch_column(std::vector<itpp::Sparse_Vec<double>>& scratch,
+                                         itpp::Sparse_Vec<double>& own, int rows, int count);
+
 // Makes M the rows x cols matrix holding the given entries, each column
 // allocated once at its exact size. Entries at one position are summed, in the
 // order given. Entries whose sum is zero (or NaN) are kept as stored entries

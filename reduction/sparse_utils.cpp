@@ -1,5 +1,6 @@
 #include "reduction/sparse_utils.h"
 
+#include "reduction/sparse_build.h"
 #include "reduction/sparse_columns.h"
 
 #include <algorithm>
@@ -75,13 +76,14 @@ void dump_matrix(const itpp::mat& M, const char* file_name) {
   write_table(file_name, M.rows(), M.cols(), [&M](int i, int j) { return M(i, j); });
 }
 
-itpp::Sparse_Mat<double> renumber_sparse(const itpp::Sparse_Mat<double>& A,
-                                         const std::vector<int>& row_target, int rows,
-                                         const std::vector<int>& col_source) {
+void renumber_sparse(const itpp::Sparse_Mat<double>& A, const std::vector<int>& row_target, int rows,
+                     const std::vector<int>& col_source, itpp::Sparse_Mat<double>& out) {
   const int cols = static_cast<int>(col_source.size());
-  itpp::Sparse_Mat<double> out;
+  out.set_size(0, 0, -1);        // frees what out held: set_size keeps the columns when their count stays
   out.set_size(rows, cols, -1);  // no data arrays yet: each column is sized below
   std::vector<std::pair<int, double>> column;
+  std::vector<itpp::Sparse_Vec<double>> scratch(64);
+  itpp::Sparse_Vec<double> own;
   for (int j = 0; j < cols; ++j) {
     stored_column(A, col_source[j], column);
     size_t kept = 0;
@@ -93,7 +95,7 @@ itpp::Sparse_Mat<double> renumber_sparse(const itpp::Sparse_Mat<double>& A,
     column.resize(kept);
     std::sort(column.begin(), column.end(),
               [](const std::pair<int, double>& x, const std::pair<int, double>& y) { return x.first < y.first; });
-    itpp::Sparse_Vec<double> result(rows, static_cast<int>(kept));
+    itpp::Sparse_Vec<double>& result = scratch_column(scratch, own, rows, static_cast<int>(kept));
     // set_new appends without searching the column; it skips exact zeros (the
     // stored zeros were already dropped) and NaN, which add_elem keeps.
     for (const auto& e : column) {
@@ -104,5 +106,4 @@ itpp::Sparse_Mat<double> renumber_sparse(const itpp::Sparse_Mat<double>& A,
     }
     out.set_col(j, result);
   }
-  return out;
 }

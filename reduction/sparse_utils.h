@@ -38,14 +38,14 @@ void dump_sparse_matrix(const itpp::Sparse_Mat<double>& S, const char* file_name
 // The same table for a dense matrix.
 void dump_matrix(const itpp::mat& M, const char* file_name);
 
-// A rows x col_source.size() matrix picked out of A and renumbered: column j of
-// the result is column col_source[j] of A, and a stored entry of A in row r
-// lands in row row_target[r] when that is >= 0 (it is dropped when negative).
-// row_target has one entry per row of A, with targets below `rows` and no
-// target used twice; every col_source entry is a column of A. Exact zeros are
-// not stored; values move unchanged (NaN included). Each column is allocated
-// at its exact size and holds its rows in ascending order. O(nnz) plus a sort
-// of each column.
-itpp::Sparse_Mat<double> renumber_sparse(const itpp::Sparse_Mat<double>& A,
-                                         const std::vector<int>& row_target, int rows,
-                                         const std::vector<int>& col_source);
+// out = the rows x col_source.size() matrix picked out of A and renumbered:
+// column j of out is column col_source[j] of A, and a stored entry of A in
+// row r lands in row row_target[r] when that is >= 0 (it is dropped when
+// negative). row_target has one entry per row of A, with targets below `rows`
+// and no target used twice; every col_source entry is a column of A; out is
+// not A. Exact zeros are not stored; values move unchanged (NaN included).
+// Each column is allocated at its exact size and holds its rows in ascending
+// order. Built in place (an IT++ matrix assigned whole copies every column).
+// O(nnz) plus a sort of each column.
+void renumber_sparse(const itpp::Sparse_Mat<double>& A, const std::vector<int>& row_target, int rows,
+                     const std::vector<int>& col_source, itpp::Sparse_Mat<double>& out);

@@ -165,7 +165,9 @@ TEST(RenumberSparse, PicksRenumbersAndDropsAsTheDenseIndexingDoes) {
     for (int j = 0; j < 5; ++j)
       if (row_target[r] >= 0) expected(row_target[r], j) = A(r, col_source[j]);
 
-  itpp::Sparse_Mat<double> R = renumber_sparse(truth::to_sparse(A), row_target, 6, col_source);
+  itpp::Sparse_Mat<double> R;
+  R.set_size(2, 5);  // what the result replaces does not matter
+  renumber_sparse(truth::to_sparse(A), row_target, 6, col_source, R);
   EXPECT_EQ(R.rows(), 6);
   EXPECT_EQ(R.cols(), 5);
   EXPECT_EQ(truth::to_dense(R), expected);
