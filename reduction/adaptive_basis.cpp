@@ -58,6 +58,8 @@ int64_t adaptive_sampling_within(const itpp::Sparse_Mat<double>& G,
 
   UnionPattern pattern;
   merge_patterns(G, C, B, pattern);
+  // One symbolic analysis serves every iteration: the pattern never changes.
+  ComplexLu lu;
 
   for (int t = 0; t < max_iterations; ++t) {
     // X, its orthonormal factor Q and the singular vectors made from X have
@@ -70,7 +72,7 @@ int64_t adaptive_sampling_within(const itpp::Sparse_Mat<double>& G,
       if (X.cols() == 0) return kSamplesDoNotFit;
       break;
     }
-    const int64_t status = sample_complex_points(pattern, B, X, w);
+    const int64_t status = sample_complex_points(pattern, B, X, w, lu);
     if (status != kLuOk) return status;
     total += w.size();
     // The thin QR needs at least as many rows as columns. Sampling stops here;

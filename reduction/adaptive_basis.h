@@ -24,7 +24,7 @@
 // limit (...); the basis is built from the <total> frequencies sampled so
 // far".
 // G, C are n x n, B n x p, read only; the union pattern of G and C is built
-// once, so each sampling call makes one symbolic analysis, and its rows serve
+// once, and one symbolic analysis (at fmin) serves every iteration; its rows serve
 // the projection and the check.
 // Preconditions (the driver's): p >= 1, fmin > 0, fmax > 0,
 // points_per_decade >= 1, max_iterations >= 1; when they fail nothing is

@@ -75,6 +75,12 @@ void merge_patterns(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<do
 
 int64_t sample_complex_points(UnionPattern& pattern, const itpp::Sparse_Mat<double>& B,
                               itpp::cmat& X, const itpp::vec& w) {
+  ComplexLu lu;
+  return sample_complex_points(pattern, B, X, w, lu);
+}
+
+int64_t sample_complex_points(UnionPattern& pattern, const itpp::Sparse_Mat<double>& B,
+                              itpp::cmat& X, const itpp::vec& w, ComplexLu& lu) {
   const int points = w.size();
   if (points <= 0) return kLuOk;
   const int n = B.rows();
@@ -89,6 +95,7 @@ int64_t sample_complex_points(UnionPattern& pattern, const itpp::Sparse_Mat<doub
   const int old_cols = X.cols();
   X.set_size(n, old_cols + 2 * p * points, true);
   auto fail = [&](int64_t status) {
+    lu.release_numeric();
     if (old_cols == 0)
       X.set_size(0, 0);
     else
@@ -97,21 +104,18 @@ int64_t sample_complex_points(UnionPattern& pattern, const itpp::Sparse_Mat<doub
   };
   // The pencil's values are scratch: each frequency is set in place.
   ShiftedPencil& pencil = pattern.compressed;
-  ComplexLu lu;
   // The samples only need to span the response; a refined complex solve
   // costs about four plain ones.
   lu.set_iterative_refinement(false);
   std::vector<double> b(n), xr(n), xi(n);
   for (int k = 0; k < points; ++k) {
     set_imaginary_shift(pencil, w(k));
-    int64_t status = (k == 0) ? lu.analyze(pencil.matrix) : kLuOk;
-    if (!lu_ok(status)) return fail(status);
-    status = lu.factorize(pencil.matrix);
-    if (!lu_ok(status)) return fail(status);
-    if (k == points - 1) lu.release_symbolic();
+    // Analyses the pattern at this frequency when lu holds no analysis yet.
+    const int64_t factorised = lu.factorize(pencil.matrix);
+    if (!lu_ok(factorised)) return fail(factorised);
     for (int j = 0; j < p; ++j) {
       dense_column(B, j, b);
-      status = lu.solve(pencil.matrix, b.data(), nullptr, xr.data(), xi.data());
+      const int64_t status = lu.solve(pencil.matrix, b.data(), nullptr, xr.data(), xi.data());
       if (!lu_ok(status)) return fail(status);
       // Overflow in a nearly singular factorisation passes UMFPACK's own checks.
       if (!all_finite(xr.data(), xr.size()) || !all_finite(xi.data(), xi.size()))
@@ -125,5 +129,6 @@ int64_t sample_complex_points(UnionPattern& pattern, const itpp::Sparse_Mat<doub
       }
     }
   }
+  lu.release_numeric();
   return kLuOk;
 }

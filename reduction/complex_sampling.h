@@ -57,3 +57,14 @@ void merge_patterns(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<do
 // entry.
 int64_t sample_complex_points(UnionPattern& pattern, const itpp::Sparse_Mat<double>& B,
                               itpp::cmat& X, const itpp::vec& w);
+
+// The same with the factorisations made on lu, which keeps its symbolic
+// analysis from call to call: the first call (lu without an analysis)
+// analyses the pattern at its first frequency, and every later call on the
+// same pattern reuses that analysis, since the union pattern gives every
+// frequency's matrix the same entries in the same order. A loop that samples
+// a few frequencies at a time thus makes one analysis in all (a few seconds at
+// a million unknowns each). The numeric factors are released before the call
+// returns, on every path.
+int64_t sample_complex_points(UnionPattern& pattern, const itpp::Sparse_Mat<double>& B,
+                              itpp::cmat& X, const itpp::vec& w, ComplexLu& lu);

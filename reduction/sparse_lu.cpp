@@ -203,6 +203,10 @@ void ComplexLu::release_symbolic() {
   if (symbolic_) umfpack_zl_free_symbolic(&symbolic_);
 }
 
+void ComplexLu::release_numeric() {
+  if (numeric_) umfpack_zl_free_numeric(&numeric_);
+}
+
 int64_t ComplexLu::solve(const CscMatrix& A, const double* b_real, const double* b_imag,
                          double* x_real, double* x_imag) const {
   if (!numeric_) return UMFPACK_ERROR_invalid_Numeric_object;

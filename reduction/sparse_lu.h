@@ -108,6 +108,8 @@ class ComplexLu {
   int64_t analyze(const CscMatrix& A);
   int64_t factorize(const CscMatrix& A);
   void release_symbolic();
+  // Releases the numeric factors (the analysis stays for the next factorize).
+  void release_numeric();
   // Solves A x = b; b_imag may be null for a real right-hand side.
   int64_t solve(const CscMatrix& A, const double* b_real, const double* b_imag, double* x_real,
                 double* x_imag) const;
