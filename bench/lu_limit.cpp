@@ -5,8 +5,10 @@
 //   lu_limit <netlist> delay <order> [refine]
 //     factorises G once and runs order x p solves;
 //   lu_limit <netlist> analog <nsamp> <fmin> <fmax> [refine]
-//     factorises G + s C at the nsamp real shifts of the "by_order" method (one
-//     symbolic analysis) and runs p solves per shift;
+//     factorises G and G + s C at the nsamp real shifts of the "by_order"
+//     method (one symbolic analysis, made at the first shift) and runs p solves
+//     per factorisation: the zero-frequency columns G^-1 B are part of the
+//     method's basis, so like the tool it makes nsamp + 1 factorisations;
 //   lu_limit <netlist> complex <points> <fmin> <fmax> [refine]
 //     factorises G + j w C at <points> frequencies spread logarithmically over
 //     the range and runs p solves per frequency (the solver work of an
@@ -222,7 +224,8 @@ void run_delay(LimitCircuit& circuit, int order, bool refine) {
   std::printf("** limit solves: %g (%zu)\n", seconds_since(t0), order * circuit.rhs.size());
 }
 
-// Analog "by_order": one analysis, a factorisation and p solves per real shift.
+// Analog "by_order": one analysis at the first shift, then the factorisation
+// of G and of every real shift, each with its p solves.
 void run_real_shifts(LimitCircuit& circuit, const itpp::vec& shifts, bool refine) {
   ShiftedPencil& pencil = circuit.pencil;
   const size_t n = static_cast<size_t>(pencil.matrix.n_rows);
@@ -230,17 +233,17 @@ void run_real_shifts(LimitCircuit& circuit, const itpp::vec& shifts, bool refine
   lu.set_iterative_refinement(refine);
   double analyse = 0.0, factorise = 0.0, solves = 0.0;
   std::vector<double> b(n, 0.0), x(n);
-  for (int i = 0; i < shifts.size(); ++i) {
-    set_real_shift(pencil, shifts(i));
-    Clock::time_point t0 = Clock::now();
-    if (i == 0) {
-      const int64_t status = lu.analyze(pencil.matrix);
-      if (!lu_ok(status)) fail("symbolic analysis of G + s C", status);
-      analyse = seconds_since(t0);
-      t0 = Clock::now();
-    }
-    const int64_t status = lu.factorize(pencil.matrix);
-    if (!lu_ok(status)) fail("factorisation of G + s C", status);
+  set_real_shift(pencil, shifts(0));
+  Clock::time_point t0 = Clock::now();
+  int64_t status = lu.analyze(pencil.matrix);
+  if (!lu_ok(status)) fail("symbolic analysis of G + s C", status);
+  analyse = seconds_since(t0);
+  // Shift 0 (G itself), then the shifts in order.
+  for (int i = -1; i < shifts.size(); ++i) {
+    set_real_shift(pencil, i < 0 ? 0.0 : shifts(i));
+    t0 = Clock::now();
+    status = lu.factorize(pencil.matrix);
+    if (!lu_ok(status)) fail(i < 0 ? "factorisation of G" : "factorisation of G + s C", status);
     if (i == shifts.size() - 1) lu.release_symbolic();
     factorise += seconds_since(t0);
     t0 = Clock::now();
@@ -250,8 +253,8 @@ void run_real_shifts(LimitCircuit& circuit, const itpp::vec& shifts, bool refine
     });
     solves += seconds_since(t0);
   }
-  std::printf("** limit analyse: %g\n** limit factorise: %g\n** limit solves: %g (%zu)\n", analyse,
-              factorise, solves, shifts.size() * circuit.rhs.size());
+  std::printf("** limit analyse: %g\n** limit factorise: %g (%d)\n** limit solves: %g (%zu)\n", analyse,
+              factorise, shifts.size() + 1, solves, (shifts.size() + 1) * circuit.rhs.size());
 }
 
 // Adaptive: one analysis, a complex factorisation and p solves per frequency.
