@@ -123,7 +123,8 @@ ArrangeStatus arrange_ports(itpp::Sparse_Mat<double>& G, itpp::Sparse_Mat<double
   // pass over G, are all the scan needs. Likewise the first B column holding an
   // entry in each branch row.
   std::vector<std::vector<std::pair<int, double>>> branch_rows(static_cast<size_t>(std::max(0, n_vsrc)));
-  for (int c = 0; c < Nn; ++c) {
+  // (A pass over every column of G: made only when there are branch rows.)
+  for (int c = 0; c < Nn && !branch_rows.empty(); ++c) {
     stored_column(G, c, entries);
     for (const auto& e : entries)
       if (e.first >= Nn) branch_rows[e.first - Nn].emplace_back(c, e.second);
