@@ -113,6 +113,28 @@ TEST_F(SampleComplexPoints, FirstCallShapesAnEmptyX) {
   EXPECT_LT(itpp::max(itpp::abs(X.get_col(2) - dense_solution(7.0, 1))), 1e-13);
 }
 
+// The adaptive loop samples a few frequencies per call on one factorisation
+// object, which keeps the analysis of the first call: every later call must
+// still factorise each of its own frequencies.
+TEST_F(SampleComplexPoints, CallsOnOneFactorisationObjectSampleTheirOwnFrequencies) {
+  ComplexLu lu;
+  itpp::cmat X;
+  const std::vector<itpp::vec> calls = {itpp::vec("0.5 3"), itpp::vec("40"), itpp::vec("1e4 0")};
+  std::vector<double> sampled;
+  for (const itpp::vec& w : calls) {
+    ASSERT_EQ(sample_complex_points(pattern, B, X, w, lu), 0);
+    for (int i = 0; i < w.size(); ++i) sampled.push_back(w(i));
+  }
+  ASSERT_EQ(X.cols(), 2 * 2 * static_cast<int>(sampled.size()));
+  for (size_t kk = 0; kk < sampled.size(); ++kk)
+    for (int j = 0; j < 2; ++j) {
+      SCOPED_TRACE(testing::Message() << "w " << sampled[kk] << " port " << j);
+      const itpp::cvec x = dense_solution(sampled[kk], j);
+      const int col = 2 * (static_cast<int>(kk) * 2 + j);
+      EXPECT_LT(itpp::max(itpp::abs(X.get_col(col) - x)), 1e-13 * itpp::max(itpp::abs(x)));
+    }
+}
+
 TEST(SampleComplexPointsFailure, SingularMatrixIsReportedAndXKept) {
   // Node 2 stores nothing in G or C: G + j w C is singular at every w.
   const itpp::mat G("2 -1 0; -1 2 0; 0 0 0"), C("1 0 0; 0 1 0; 0 0 0"), B("-1; 0; 0");

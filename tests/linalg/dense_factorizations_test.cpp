@@ -3,6 +3,7 @@
 #include "linalg/dense_factorizations.h"
 
 #include <gtest/gtest.h>
+#include <itpp/base/algebra/qr.h>
 #include <itpp/base/converters.h>
 #include <itpp/base/mat.h>
 #include <itpp/base/vec.h>
@@ -215,6 +216,81 @@ TEST(ThinQrComplex, ReproducesTheInputWithUnitaryColumns) {
     }
   }
 }
+
+// ------------------------------------------------ thin QR of large blocks
+
+// Blocks of 1500 x 80, large enough for the Cholesky QR: what every block
+// gets, whichever factorisation serves it, is Q'Q = I and A = QR; those the
+// Cholesky QR cannot serve (a zero column, dependent or badly scaled columns)
+// must come out as the Householder QR gives them, exact zero pivots
+// included. The block sits inside a taller array (leading dimension m + 7),
+// as the node rows of a basis do.
+struct BlockCase {
+  const char* name;
+  int zero_column;     // -1: none
+  int repeat_from;     // columns from here on repeat the first ones; -1: none
+  double scale;        // every entry times this
+  double condition;    // > 0: singular values graded from 1 down to 1/condition
+};
+
+class ThinQrBlock : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(ThinQrBlock, OrthonormalFactorThatReproducesTheBlock) {
+  const BlockCase c = GetParam();
+  const int m = 1500, n = 80, above = 3, below = 4, ld = m + above + below;
+  mat A = random_mat(m, n, 31);
+  if (c.condition > 0.0) {
+    // A = U diag(s) H with orthonormal U (from a QR built without this code)
+    // and an exact reflection H.
+    itpp::mat U, R_unused;
+    itpp::qr(random_mat(m, n, 32), U, R_unused);
+    U = U.get_cols(0, n - 1);
+    mat S(n, n);
+    S.zeros();
+    for (int i = 0; i < n; ++i) S(i, i) = std::pow(c.condition, -static_cast<double>(i) / (n - 1));
+    A = U * S * real_reflection(n, 33);
+  }
+  if (c.repeat_from >= 0)
+    for (int j = c.repeat_from; j < n; ++j) A.set_col(j, A.get_col(j - c.repeat_from));
+  if (c.zero_column >= 0)
+    for (int i = 0; i < m; ++i) A(i, c.zero_column) = 0.0;
+  A *= c.scale;
+
+  mat whole = random_mat(ld, n, 34);
+  whole.set_submatrix(above, 0, A);
+  const mat before = whole;
+  mat R;
+  ASSERT_TRUE(thin_qr_block(whole._data() + above, m, n, ld, R));
+
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < above; ++i) ASSERT_EQ(whole(i, j), before(i, j)) << "row above, column " << j;
+    for (int i = above + m; i < ld; ++i) ASSERT_EQ(whole(i, j), before(i, j)) << "row below, column " << j;
+  }
+  const mat Q = whole.get_rows(above, above + m - 1);
+  ASSERT_EQ(R.rows(), n);
+  ASSERT_EQ(R.cols(), n);
+  EXPECT_LT(max_abs(Q.transpose() * Q - identity(n)), 1e-13);
+  EXPECT_LT(max_abs(A - Q * R), 1e-13 * max_abs(A));
+  for (int j = 0; j < n; ++j)
+    for (int i = j + 1; i < n; ++i) ASSERT_EQ(R(i, j), 0.0) << i << "," << j;
+  // The rank cut: exactly at a zero column, nowhere else (a repeated column
+  // leaves a tiny pivot, not an exact zero, as Householder's reflections do).
+  EXPECT_EQ(first_zero_pivot(R), c.zero_column >= 0 ? c.zero_column : n);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, ThinQrBlock,
+    ::testing::Values(BlockCase{"well_conditioned", -1, -1, 1.0, 0.0},
+                      BlockCase{"zero_column", 30, -1, 1.0, 0.0},
+                      BlockCase{"first_column_zero", 0, -1, 1.0, 0.0},
+                      BlockCase{"repeated_block", -1, 40, 1.0, 0.0},
+                      BlockCase{"repeated_block_and_zero_column", 50, 40, 1.0, 0.0},
+                      BlockCase{"graded_condition_1e3", -1, -1, 1.0, 1e3},
+                      BlockCase{"graded_condition_1e7", -1, -1, 1.0, 1e7},
+                      BlockCase{"graded_condition_1e12", -1, -1, 1.0, 1e12},
+                      BlockCase{"squares_would_overflow", -1, -1, 1e155, 0.0},
+                      BlockCase{"squares_would_underflow", -1, -1, 1e-160, 0.0}),
+    [](const ::testing::TestParamInfo<BlockCase>& i) { return i.param.name; });
 
 // ---------------------------------------------------------- first zero pivot
 

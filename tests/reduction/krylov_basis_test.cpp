@@ -36,7 +36,11 @@ TEST(KrylovBasis, SpansTheExplicitMomentsAndIsOrthonormal) {
     const char* name;
     int n, ports, order;
   };
-  const Case cases[] = {{"one port", 30, 1, 5}, {"three ports", 40, 3, 4}, {"order one", 25, 2, 1}};
+  const Case cases[] = {{"one port", 30, 1, 5},
+                        {"three ports", 40, 3, 4},
+                        {"order one", 25, 2, 1},
+                        // Blocks of 1500 x 80: large enough for the level-3 QR.
+                        {"many ports", 1500, 80, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const truth::DenseCircuit k = truth::random_rc(c.n, c.ports, 17);

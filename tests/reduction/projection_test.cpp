@@ -357,4 +357,96 @@ TEST(Projection, ThinQrGivesTheModelOfTheFullHouseholderQr) {
   EXPECT_LT(max_abs(r.Br - Bp), 1e-15);
 }
 
+// ------------------------------------------------------------- many ports
+
+// A 30 x 30 RC mesh with 30 current-source ports, one on every row: the node
+// rows of a basis of four Krylov blocks (870 x 120) are large enough for the
+// level-3 QR.
+mna::Netlist many_port_mesh() {
+  std::vector<mna::Element> ports;
+  for (int k = 0; k < 30; ++k) ports.push_back({'I', 30 * k + 1 + (7 * k) % 30, 0, 0, 0, 0});
+  return rc_mesh(30, 30, ports, 9);
+}
+
+// The model of W = diag(I_P, Qn) with Qn the Householder QR of the node rows
+// of V (the full factorisation of IT++, cut at its first exactly zero pivot),
+// formed densely: the model the projection gave before its level-3 QR.
+struct DenseModel {
+  itpp::mat Gr, Cr, Br;
+  int rank = 0;
+};
+DenseModel householder_model(const Arranged& a, const itpp::mat& V) {
+  const int n = a.B.rows(), P = a.layout.n_isrc_nodes + a.layout.n_vsrc_nodes;
+  itpp::mat Q, R;
+  itpp::qr(V.get_rows(P, n - 1), Q, R);
+  DenseModel model;
+  while (model.rank < std::min(R.rows(), R.cols()) && R(model.rank, model.rank) != 0.0) ++model.rank;
+  itpp::mat W(n, P + model.rank);
+  W.zeros();
+  for (int i = 0; i < P; ++i) W(i, i) = 1.0;
+  if (model.rank > 0) W.set_submatrix(P, P, Q.get_cols(0, model.rank - 1));
+  model.Gr = W.transpose() * truth::to_dense(a.G) * W;
+  model.Cr = W.transpose() * truth::to_dense(a.C) * W;
+  model.Br = W.transpose() * truth::to_dense(a.B);
+  return model;
+}
+
+TEST(Projection, ManyPortsGiveTheModelOfTheHouseholderProjection) {
+  const mna::System sys = mna::stamp(many_port_mesh());
+  const Arranged a = arrange(sys);
+  itpp::mat V;
+  ASSERT_EQ(krylov_basis(4, a.G, a.C, a.B, V), 0);
+  ASSERT_EQ(V.cols(), 120);
+  const DenseModel reference = householder_model(a, V);
+  ASSERT_EQ(reference.rank, 120);
+
+  itpp::mat consumed = V;
+  ReducedModel r;
+  testing::internal::CaptureStdout();
+  project_model(a.G, a.C, a.B, r, consumed, a.k, a.n_vsrc, a.layout);
+  (void) testing::internal::GetCapturedStdout();
+  EXPECT_EQ(consumed.size(), 0) << "the basis is consumed";
+  EXPECT_EQ(r.n_red_nodes, 30 + reference.rank);
+  EXPECT_EQ(r.n_red, r.n_red_nodes);
+  // The same span, so the same port response (the bases differ in rounding
+  // and in the signs of their columns), and the moments of the full circuit.
+  for (double w : {0.0, 10.0, 100.0, 1e3, 1e4}) {
+    const std::complex<double> s(0.0, w);
+    EXPECT_LT(truth::relative_difference(truth::port_response(r.Gr, r.Cr, r.Br, s),
+                                         truth::port_response(reference.Gr, reference.Cr, reference.Br, s)),
+              1e-10)
+        << w;
+  }
+  EXPECT_LT(moment_mismatch(sys, r, 0, 8), 1e-9);
+}
+
+TEST(Projection, RankDeficientBasesKeepTheHouseholderRankCut) {
+  // Neither basis can take the level-3 QR: a C without entries makes every
+  // block after the first the unit vectors of the port nodes (their node rows
+  // are exactly zero, the first exactly zero pivot cuts the basis there), and
+  // a repeated block leaves tiny pivots that the Householder QR keeps.
+  const mna::System sys = mna::stamp(many_port_mesh());
+  struct Case {
+    const char* name;
+    bool without_c;
+  };
+  for (const Case c : {Case{"C without entries", true}, Case{"repeated block", false}}) {
+    SCOPED_TRACE(c.name);
+    Arranged a = arrange(sys);
+    if (c.without_c) a.C = itpp::Sparse_Mat<double>(a.C.rows(), a.C.cols());
+    itpp::mat V;
+    ASSERT_EQ(krylov_basis(c.without_c ? 4 : 2, a.G, a.C, a.B, V), 0);
+    if (!c.without_c) V = itpp::concat_horizontal(V, V);
+    ASSERT_EQ(V.cols(), 120);
+    const DenseModel reference = householder_model(a, V);
+    const ReducedModel r = project(a, V);
+    EXPECT_EQ(r.n_red_nodes, 30 + reference.rank);
+    EXPECT_EQ(reference.rank, c.without_c ? 30 : 120);
+    // Both bases hold G^-1 B: the model is exact at s = 0.
+    EXPECT_LT(truth::relative_difference(truth::port_response(r.Gr, r.Cr, r.Br, 0.0),
+                                         truth::port_response(sys.G, sys.C, sys.B, 0.0)),
+              1e-10);
+  }
+}
+
 }  // namespace
