@@ -15,18 +15,23 @@
 
 namespace {
 
-// Solves G x = b for the p columns of the n x p block at rhs into the block at
-// x (both with leading dimension n). A solve that fails, or one whose result
-// is not finite (a G that is numerically singular without an exactly zero
-// pivot, or non-finite values in the circuit), is reported as a status;
-// nothing non-finite goes on into a basis.
-int64_t solve_columns(const RealLu& lu, const CscMatrix& A, const double* rhs, int n, int p, double* x) {
-  for (int j = 0; j < p; ++j) {
-    const size_t at = static_cast<size_t>(j) * n;
-    const int64_t status = lu.solve(A, rhs + at, x + at);
-    if (!lu_ok(status)) return status;
-    if (!all_finite(x + at, static_cast<size_t>(n))) return kLuSingularMatrix;
-  }
+// Column j of block k of the Krylov sequence before orthogonalisation: x =
+// G^-1 b_j for block 0, x = G^-1 C (column j of block k-1) after it, with
+// prev that block (n x p, leading dimension n). rhs is scratch of n values.
+// A solve that fails, or one whose result is not finite (a G that is
+// numerically singular without an exactly zero pivot, or non-finite values in
+// the circuit), is reported as a status; nothing non-finite goes on into a
+// basis.
+int64_t krylov_column(const RealLu& lu, const CscMatrix& A, const itpp::Sparse_Mat<double>& B,
+                      const CscMatrix& C, const double* prev, int j, std::vector<double>& rhs, double* x) {
+  const int n = B.rows();
+  if (prev)
+    csc_times_block(C, prev + static_cast<size_t>(j) * n, n, 1, rhs.data(), n);
+  else
+    dense_column(B, j, rhs);
+  const int64_t status = lu.solve(A, rhs.data(), x);
+  if (!lu_ok(status)) return status;
+  if (!all_finite(x, static_cast<size_t>(n))) return kLuSingularMatrix;
   return kLuOk;
 }
 
@@ -75,27 +80,23 @@ int64_t krylov_basis(int order, const itpp::Sparse_Mat<double>& G, const itpp::S
   }
 
   // Every block is solved, orthogonalised and orthonormalised where it lies in
-  // V (block i in columns i*p .. i*p+p-1): besides V, only one n x p block of
-  // right-hand sides is held, reused from block to block (fresh pages are
-  // costly at millions of rows). C is read from compressed columns, made once
-  // for the order - 1 products.
+  // V (block i in columns i*p .. i*p+p-1): besides V, only one right-hand
+  // side of n values is held (with hundreds of ports a block of them would
+  // add half a basis of order 2). C is read from compressed columns, made
+  // once for the order - 1 products.
   V.set_size(n, order * p);
-  std::vector<double> rhs(static_cast<size_t>(n) * p);
-  std::vector<double> b;
-  for (int j = 0; j < p; ++j) {
-    dense_column(B, j, b);
-    std::copy(b.begin(), b.end(), rhs.begin() + static_cast<std::ptrdiff_t>(j) * n);
-  }
+  std::vector<double> rhs(static_cast<size_t>(n));
   const CscMatrix C_columns = order > 1 ? csc_from_sparse(C) : CscMatrix();
   itpp::mat R, H;
   for (int k = 0; k < order; ++k) {
     double* block = V._data() + static_cast<size_t>(k) * p * n;
-    // Block 0 spans G^-1 B, block k G^-1 C (block k-1).
-    if (k > 0) csc_times_block(C_columns, block - static_cast<size_t>(p) * n, n, p, rhs.data(), n);
-    status = solve_columns(lu, A, rhs.data(), n, p, block);
-    if (!lu_ok(status)) {
-      V.set_size(0, 0);
-      return status;
+    const double* prev = k > 0 ? block - static_cast<size_t>(p) * n : nullptr;
+    for (int j = 0; j < p; ++j) {
+      status = krylov_column(lu, A, B, C_columns, prev, j, rhs, block + static_cast<size_t>(j) * n);
+      if (!lu_ok(status)) {
+        V.set_size(0, 0);
+        return status;
+      }
     }
     // One pass of modified Gram-Schmidt, newest block first, each coefficient
     // block taken from the new block as already reduced by the later ones. No
