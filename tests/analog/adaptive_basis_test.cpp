@@ -297,7 +297,7 @@ TEST(AdaptiveBasis, StopsAfterOneHundredIterations) {
   itpp::mat V;
   testing::internal::CaptureStdout();
   ASSERT_EQ(adaptive_basis(truth::to_sparse(k.G), truth::to_sparse(k.C), truth::to_sparse(k.B), V,
-                           2, 2, 1e-2, 1e2, 0.0, kEnergyTol, 1),
+                           2, 1, 1e-2, 0.5, 0.0, kEnergyTol, 1),
             0);
   const std::vector<std::string> lines = lines_of(testing::internal::GetCapturedStdout());
   ASSERT_EQ(lines.size(), 103u);
