@@ -214,8 +214,7 @@ TEST(Parser, ScaleSuffixes) {
 }
 
 // CRLF line ends, tab-separated and tab-indented cards, blank lines, a
-// continuation line, dot commands and cards after .end, a last line without a
-// line feed.
+// continuation line, dot commands, and cards after .end, which are not read.
 TEST(Parser, LineFormats) {
   ScratchDir scratch;
   NetlistTables t;
@@ -223,16 +222,16 @@ TEST(Parser, LineFormats) {
   testing::internal::CaptureStdout();
   ASSERT_EQ(read_netlist(path, t), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  const double g1 = 1.0 / 1000.0, g2 = 1.0 / 2200.0;
+  const double g1 = 1.0 / 1000.0;
   EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0}, {"a", 1}, {"b", 2}, {"V1", 3}}));
   const NameMap g = by_names(t, t.g_stamps);
   EXPECT_DOUBLE_EQ(g.at({"a", "a"}), g1);
-  EXPECT_DOUBLE_EQ(g.at({"b", "b"}), g1 + g2);
+  EXPECT_DOUBLE_EQ(g.at({"b", "b"}), g1);  // R2 b 0 2.2K stands after .end
   EXPECT_DOUBLE_EQ(g.at({"a", "b"}), -g1);
   EXPECT_EQ(g.at({"V1", "a"}), -1.0);
   EXPECT_DOUBLE_EQ(by_names(t, t.c_stamps).at({"b", "b"}), 1e-12);
-  EXPECT_EQ(ports_by_name(t), (Numbers{{"V1", 1}, {"I1", 2}}));
-  EXPECT_EQ(t.isrc_terminals, (std::vector<std::string>{"b", "0"}));
+  EXPECT_EQ(ports_by_name(t), (Numbers{{"V1", 1}}));  // so does I1 b 0 0
+  EXPECT_TRUE(t.isrc_terminals.empty());
 }
 
 // ---------------------------------------------------------------- against circuit theory
@@ -486,8 +485,8 @@ TEST(Parser, CardsTheModelCannotHoldAreCountedInWarnings) {
                 "** Warning: " + path +
                 ": 3 .include/.lib lines (the files they name are not read) ignored; the reduced model leaves them "
                 "out\n");
-  // The cards it can hold are all read, also after .END.
-  EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0}, {"a", 1}, {"b", 2}, {"c", 3}, {"L1", 4}, {"L2", 5}}));
+  // The cards it can hold stand after .END, where nothing is read.
+  EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0}}));
 }
 
 TEST(Parser, GroundToGroundElementsAreIgnoredWithAWarning) {
