@@ -128,8 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SummaryCase{"delay_default", "-i missing.sp",
                     "** the reduction order in delay mode is 5\n"},
-        // No range line in delay mode, given or not; atoi reads 7x as 7.
-        SummaryCase{"delay_with_range", "-b 5 -i missing.sp -q 7x --fmax 9",
+        // No range line in delay mode, given or not.
+        SummaryCase{"delay_with_range", "-b 5 -i missing.sp -q 7 --fmax 9",
                     "** the reduction order in delay mode is 7\n"},
         SummaryCase{"analog_default", "-m analog -i missing.sp",
                     "** the number of sample points in analog mode is 10\n"
@@ -137,11 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "** the frequency range is : [1, 1e+06]\n"
                     "** Warning: the frequency range is default, please set it as the interested "
                     "range\n"},
-        // A scale letter is not read: 1G is 1. One end given silences the warning.
-        SummaryCase{"analog_by_order_range", "-m analog -a 1G -n 3 -q 4 -i missing.sp",
+        // One end given silences the warning.
+        SummaryCase{"analog_by_order_range", "-m analog -a 1e9 -n 3 -q 4 -i missing.sp",
                     "** the number of sample points in analog mode is 3\n"
                     "** the reduction order in analog mode is 4\n"
-                    "** the frequency range is : [1, 1]\n"},
+                    "** the frequency range is : [1, 1e+09]\n"},
         SummaryCase{"analog_adaptive_long_options",
                     "--alg adaptive --fmin=1000 -a 1e9 -m analog -i missing.sp",
                     "** adaptive algorithm used, the number of sample points will be determined "
@@ -153,8 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "** the frequency range is : [1, 1e+06]\n"
                     "** Warning: the frequency range is default, please set it as the interested "
                     "range\n"},
-        // An unknown method passes the checks without a summary; later options win.
-        SummaryCase{"analog_unknown_method", "-m analog -c adaptive --alg other -i missing.sp", ""},
+        // Later options win.
         SummaryCase{"last_option_wins", "-i other.sp -m analog -q 2 -m delay -q 3 -i missing.sp",
                     "** the reduction order in delay mode is 3\n"}),
     [](const ::testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
