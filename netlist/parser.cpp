@@ -64,8 +64,13 @@ bool starts_with_nocase(std::string_view text, std::string_view lower_prefix) {
   return true;
 }
 
-// The node names that mean ground: "0" and, as in ngspice, gnd in any case.
-bool is_ground(std::string_view name) { return name == "0" || (name.size() == 3 && same_name(name, "gnd")); }
+// The node names that mean ground: "0" and, as in ngspice, gnd in any case
+// (the 0x20 bit folds the case of these three letters and of no other byte
+// into them).
+inline bool is_ground(std::string_view name) {
+  if (name.size() == 1) return name[0] == '0';
+  return name.size() == 3 && (name[0] | 0x20) == 'g' && (name[1] | 0x20) == 'n' && (name[2] | 0x20) == 'd';
+}
 
 // A dot command .end, in any case, ends the netlist: SPICE reads nothing
 // after it. .ends (the end of a subcircuit) and .endc are other commands.
