@@ -119,9 +119,10 @@ bool name_id(Parser& p, NameIndex& index, std::string_view name, uint64_t hash, 
 }
 
 // The id of the name in index spelled exactly as name, or -1. A node spelled
-// exactly like an inductor or a voltage source is refused, since both would be
-// unknowns of one name in the exchange files; names that differ in case only
-// are two names, as in SPICE, which names nodes and elements apart.
+// exactly like an inductor or a voltage source is refused, so that no two
+// unknowns carry one name in the exchange files and the messages. Names that
+// differ in case only are two names, as in SPICE, which names nodes and
+// elements apart.
 int same_spelling(Parser& p, NameIndex& index, std::string_view name, uint64_t hash) {
   const int64_t found = find_name(index, p.t.names, name, hash);
   return found >= 0 && p.t.names[static_cast<size_t>(found)] == name ? static_cast<int>(found) : -1;
