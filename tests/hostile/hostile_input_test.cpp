@@ -333,6 +333,14 @@ std::function<std::string()> ladder_line(const std::string& line, const std::str
 std::function<std::string()> literal(const std::string& text) {
   return [text] { return text; };
 }
+// The ladder with cards added before its .end line, after which nothing is
+// read.
+std::string ladder_and(const std::string& cards) {
+  const std::string text = fixture("ladder20.sp");
+  const size_t end = text.rfind(".end\n");
+  if (end == std::string::npos) return "";
+  return text.substr(0, end) + cards + text.substr(end);
+}
 
 // Bytes of every value from a fixed generator, without line feeds, so that the
 // file is one line that begins with a byte no card begins with.
@@ -349,9 +357,9 @@ std::string binary_garbage() {
 
 // 5,000 current-source ports on the 20 nodes of the ladder.
 std::string many_ports() {
-  std::string text = fixture("ladder20.sp");
-  for (int k = 2; k <= 5000; ++k) text += "I" + std::to_string(k) + " n" + std::to_string(1 + k % 20) + " 0 1\n";
-  return text;
+  std::string cards;
+  for (int k = 2; k <= 5000; ++k) cards += "I" + std::to_string(k) + " n" + std::to_string(1 + k % 20) + " 0 1\n";
+  return ladder_and(cards);
 }
 
 const std::string kParsed = "** parsering finished !";
@@ -398,16 +406,16 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"capacitance_minus_zero", one("net.sp", ladder_line("C3 n4 0 1e-12", "C3 n4 0 -0")),
                     "-i net.sp", 0, {"** done"}, "net_r.sp", Output::reduced, "net.sp", {}},
         HostileCase{"node_named_like_an_inductor",
-                    one("net.sp", [] { return fixture("ladder20.sp") + "L1 n3 n5 1e-9\nR99 L1 0 5\n"; }), "-i net.sp",
-                    0, {"card \"R99 L1 0 5\": the node L1 has the name of the inductor of line 43"}, "net_r.sp",
+                    one("net.sp", [] { return ladder_and("L1 n3 n5 1e-9\nR99 L1 0 5\n"); }), "-i net.sp",
+                    0, {"card \"R99 L1 0 5\": the node L1 has the name of the inductor of line 42"}, "net_r.sp",
                     Output::header_only, "", {}},
         HostileCase{"duplicate_current_sources",
-                    one("net.sp", [] { return fixture("ladder20.sp") + "I1 n7 0 1\n"; }), "-i net.sp", 0,
+                    one("net.sp", [] { return ladder_and("I1 n7 0 1\n"); }), "-i net.sp", 0,
                     {"card \"I1 n7 0 1\": the current source I1 is defined twice (first on line 2)"}, "net_r.sp",
                     Output::header_only, "", {}},
         HostileCase{"duplicate_voltage_sources",
-                    one("net.sp", [] { return fixture("ladder20.sp") + "V5 n5 0 1\nv5 n6 0 1\nV5 n7 0 1\n"; }),
-                    "-i net.sp", 0, {"card \"V5 n7 0 1\": the voltage source V5 is defined twice (first on line 43)"},
+                    one("net.sp", [] { return ladder_and("V5 n5 0 1\nv5 n6 0 1\nV5 n7 0 1\n"); }),
+                    "-i net.sp", 0, {"card \"v5 n6 0 1\": the voltage source v5 is defined twice (first on line 42)"},
                     "net_r.sp", Output::header_only, "", {}},
         HostileCase{"five_thousand_ports_on_twenty_nodes", one("net.sp", many_ports), "-i net.sp", 0,
                     {"** the number of sources: 5000", "** Warning: this circuit is too small and will not be reduced."},
