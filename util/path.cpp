@@ -1,6 +1,12 @@
 #include "util/path.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 std::string path_stem(const std::string& path) {
   const size_t dot = path.rfind('.');
@@ -14,7 +20,16 @@ bool same_inode(const std::string& a, const std::string& b) {
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// The directory part ("." when there is none) and the last component.
+FileId id_of(const struct stat& info) {
+  FileId id;
+  id.device = info.st_dev;
+  id.inode = info.st_ino;
+  id.known = true;
+  return id;
+}
+
+}  // namespace
+
 void split_path(const std::string& path, std::string& dir, std::string& name) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) {
@@ -26,8 +41,6 @@ void split_path(const std::string& path, std::string& dir, std::string& name) {
   }
 }
 
-}  // namespace
-
 bool same_file(const std::string& a, const std::string& b) {
   if (a == b) return true;
   if (same_inode(a, b)) return true;
@@ -35,4 +48,42 @@ bool same_file(const std::string& a, const std::string& b) {
   split_path(a, dir_a, name_a);
   split_path(b, dir_b, name_b);
   return !name_a.empty() && name_a == name_b && same_inode(dir_a, dir_b);
+}
+
+bool is_readable_file(const std::string& path, std::string& why) {
+  // Opened rather than looked at: permissions, links and missing directories
+  // all count as the reader will meet them. O_NONBLOCK: a pipe must not hang
+  // the check.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  struct stat info;
+  const bool stated = fstat(fd, &info) == 0;
+  if (!stated) why = std::strerror(errno);
+  ::close(fd);
+  if (!stated) return false;
+  if (S_ISREG(info.st_mode)) return true;
+  why = S_ISDIR(info.st_mode) ? "it is a directory" : "it is not a regular file";
+  return false;
+}
+
+FileId file_id(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 ? id_of(info) : FileId();
+}
+
+FileId file_id(int fd) {
+  struct stat info;
+  return fd >= 0 && fstat(fd, &info) == 0 ? id_of(info) : FileId();
+}
+
+bool remove_if_same(const std::string& path, const FileId& id) {
+  const FileId now = file_id(path);
+  // The look and the removal are two steps; a file put at the name between
+  // them is removed. Runs that share names read their own files through open
+  // descriptors, so that loses nothing of theirs.
+  if (!id.known || !now.known || now.device != id.device || now.inode != id.inode) return false;
+  return std::remove(path.c_str()) == 0;
 }

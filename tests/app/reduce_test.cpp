@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Reduce, UnknownMethodWritesNothingOfTheCircuit) {
   copy_fixture("rc_tree.sp", dir_);
   const ToolRun run = run_tool(dir_, "-i rc_tree.sp -m analog -c other -q 2");
-  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.exit_status, 1);  // neither a model nor a copy was written
   EXPECT_NE(run.out.find("** user input order check passed!\n"
                          "** Error: Ah-oh! the reduction method currently not supported\n\n"),
             std::string::npos)

@@ -432,7 +432,7 @@ TEST(ExchangeFiles, UnwritableDirectoryIsAnError) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(write_exchange_files("/nonexistent/dir/net.sp", two_node_tables()));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "** Error: could not write the exchange file /nonexistent/dir/net.data\n");
+            "** Error: could not write the exchange file /nonexistent/dir/net.data: No such file or directory\n");
 }
 
 // Replaces the first occurrence of from by to in the file.
@@ -486,11 +486,13 @@ TEST(ExchangeFiles, DamagedFilesAreRefusedAndKept) {
   }
 }
 
+// Files that another process wrote are read by name. (Those this process
+// wrote are read through the descriptors it holds, whatever became of their
+// names.)
 TEST(ExchangeFiles, MissingFileIsNamedAndTheOthersStay) {
   ScratchDir scratch;
   const std::string netlist = scratch.copy_fixture("worked_example.sp");
-  ASSERT_EQ(parse_netlist(netlist), 1);
-  std::filesystem::remove(scratch.path("worked_example.dataC"));
+  for (const char* suffix : {".data", ".dataG", ".dataB"}) scratch.copy_fixture(std::string("worked_example") + suffix);
   ParsedCircuit c;
   testing::internal::CaptureStdout();
   EXPECT_FALSE(read_exchange_files(netlist, c));
