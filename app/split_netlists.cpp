@@ -39,7 +39,7 @@ bool is_piece_file_name(const std::string& name, int pieces) {
 // run of this many pieces makes and deletes in the working directory.
 bool names_piece_file(const std::string& path, int pieces) {
   std::error_code ec;
-  const std::string resolved = std::filesystem::weakly_canonical(path, ec).string();
+  const std::string resolved = std::filesystem::weakly_canonical(follow_links(path), ec).string();
   for (const std::string& candidate : {path, ec ? path : resolved}) {
     std::string dir, name;
     split_path(candidate, dir, name);

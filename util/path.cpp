@@ -41,6 +41,23 @@ void split_path(const std::string& path, std::string& dir, std::string& name) {
   }
 }
 
+std::string follow_links(const std::string& path) {
+  std::string at = path;
+  // As many hops as the system follows before it gives up (ELOOP).
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info;
+    if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    char target[4096];
+    const ssize_t size = readlink(at.c_str(), target, sizeof target - 1);
+    if (size <= 0) break;
+    const std::string next(target, static_cast<size_t>(size));
+    std::string dir, name;
+    split_path(at, dir, name);
+    at = next[0] == '/' ? next : dir + "/" + next;
+  }
+  return at;
+}
+
 bool same_file(const std::string& a, const std::string& b) {
   if (a == b) return true;
   if (same_inode(a, b)) return true;

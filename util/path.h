@@ -13,6 +13,11 @@ std::string path_stem(const std::string& path);
 // root) and its last component.
 void split_path(const std::string& path, std::string& dir, std::string& name);
 
+// Where path leads when the links that its last component names are followed
+// (a link that points nowhere gives where it points): "out.sp" -> "intercon2"
+// for a link out.sp to intercon2. A path that is no link comes back as it is.
+std::string follow_links(const std::string& path);
+
 // True when the two paths name one file: both exist and are the same file
 // (also through a link or a different spelling of the directory), or neither
 // need exist but both have the same last component in the same existing

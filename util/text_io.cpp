@@ -242,6 +242,9 @@ bool open_appending_writer(TextWriter& w, const std::string& path) {
   if (fd < 0 && errno == ENOENT) {
     fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     created = fd >= 0;
+    // A link that points nowhere yet: created through it, as any open would,
+    // but not known to be this writer's to remove.
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   }
   if (!start_writer(w, path, WriteMode::append, fd)) return false;
   w.created = created;
