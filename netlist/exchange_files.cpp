@@ -7,6 +7,7 @@
 #include "util/path.h"
 #include "util/text_io.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -518,18 +519,16 @@ bool read_entries(WordSource& in, int rows, int cols, int count, EntryBuffers& b
   return true;
 }
 
-// Opens file m of the stem: through the descriptor of own when it holds one
-// (handing it to the reader), otherwise by its name.
-bool open_file(const std::string& stem, int m, HeldFiles& own, WordSource& source) {
+// Opens file m of the stem: through a copy of the held descriptor when this
+// process wrote the file (own), otherwise by its name.
+bool open_file(const std::string& stem, int m, bool own, WordSource& source) {
   source.name = stem + suffixes[m];
-  if (own.fd[m] < 0) return open_reader(source.reader, source.name);
-  const int fd = own.fd[m];
-  own.fd[m] = -1;
-  return open_reader(source.reader, fd);
+  if (!own) return open_reader(source.reader, source.name);
+  return open_reader(source.reader, fcntl(held.fd[m], F_DUPFD_CLOEXEC, 0));
 }
 
 // Everything read_exchange_files does before it deletes the files.
-bool read_files(const std::string& stem, HeldFiles& own, ParsedCircuit& circuit) {
+bool read_files(const std::string& stem, bool own, ParsedCircuit& circuit) {
   WordSource in;
   if (!open_file(stem, 0, own, in)) return report_open_failure(in.name);
   if (!read_summary(in, circuit)) return report(in);
@@ -589,23 +588,17 @@ bool write_exchange_files(const std::string& netlist_path, const NetlistTables& 
 bool read_exchange_files(const std::string& netlist_path, ParsedCircuit& circuit) {
   const std::string stem = path_stem(netlist_path);
   // The files this process wrote for the stem are read through the
-  // descriptors held since; files it did not write, by their names.
-  HeldFiles own;
-  if (!held.stem.empty() && held.stem == stem) {
-    own = held;
-    held = HeldFiles();
-  }
+  // descriptors held since; files it did not write, by their names. The set
+  // stays held while it is read, so that a run that stops meanwhile (out of
+  // memory) can still give it up.
+  const bool own = !held.stem.empty() && held.stem == stem;
   const bool read = read_files(stem, own, circuit);
-  for (int& fd : own.fd)
-    if (fd >= 0) ::close(fd);
-  if (!read) return false;
-  for (int m = 0; m < 4; ++m) {
-    if (own.stem.empty())
-      (void) std::remove((stem + suffixes[m]).c_str());
-    else
-      (void) remove_if_same(stem + suffixes[m], own.id[m]);
+  if (own) {
+    release_held(read);
+  } else if (read) {
+    for (const char* suffix : suffixes) (void) std::remove((stem + suffix).c_str());
   }
-  return true;
+  return read;
 }
 
 void discard_exchange_files(const std::string& netlist_path) {
