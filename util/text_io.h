@@ -77,7 +77,7 @@ enum class WriteMode {
 
 // A file open for writing and the text not yet handed to it.
 struct TextWriter {
-  int fd = -1;
+  int fd = -1;          // the open file; -1 once closed
   std::string buffer;   // append text here, then call flush_if_full
   bool failed = false;  // a write has failed; later writes are skipped
   std::string error;    // why, once failed: the system's text, or what stood in the way
