@@ -232,6 +232,13 @@ int run_command_line(int argc, char* argv[]) {
   if (single) {
     std::cout << "** only one interconnect netlist detected..." << std::endl;
     info.close();
+    // The output is emptied below: an input that cannot be read (a misspelt
+    // name, a split netlist already reduced) must not cost an earlier model.
+    std::string why;
+    if (!is_readable_file(input, why)) {
+      std::cerr << "** Error: cannot read the input netlist " << input << ": " << why << std::endl;
+      return 1;
+    }
     std::ofstream out(output.c_str());
     if (!out.is_open()) {
       std::cout << "** Error: cannot open the output file " << output << " for writing"
@@ -244,13 +251,20 @@ int run_command_line(int argc, char* argv[]) {
       std::cout << "** Error: cannot write the output file " << output << std::endl;
       return -1;
     }
-    (void) reduce_netlist(input, opts, output, 0, true);
-    return 0;
+    const int result = reduce_netlist(input, opts, output, 0, true);
+    // A script must tell a model or a complete copy from a run that wrote
+    // neither (the reasons are on the console).
+    return result == kNetlistReduced || result == kNetlistCopied ? 0 : 1;
   }
 
-  // A failed read leaves the count at 0: no piece is reduced.
+  // A count that cannot be read would leave every piece unreduced, and the
+  // files holding them deleted at the end.
   int pieces = 0;
-  info >> pieces;
+  if (!(info >> pieces)) {
+    std::cerr << "** Error: cannot read the number of interconnects from " << info_path
+              << "; it should hold 0 and the number of pieces of " << stem << ".int" << std::endl;
+    return -1;
+  }
   std::cout << "** " << pieces << " interconnects detected..." << std::endl;
   std::cout << "** begin to reduce interconnects .." << std::endl;
   info.close();

@@ -11,16 +11,19 @@
 #include "reduction/sampling_basis.h"
 #include "reduction/sparse_lu.h"
 #include "util/line_split.h"
+#include "util/text_io.h"
 
 #include <itpp/base/timing.h>
 
 #include <algorithm>
 #include <climits>
+#include <cerrno>
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <string_view>
 
@@ -36,34 +39,71 @@ const int kAdaptivePointsPerDecade = 50;
 const int kAdaptiveMaxNewPoints = 10;
 const float kAdaptiveEnergyTol = 1e-7f;
 
+// A ".end" card (any case): the end of the netlist for a simulator.
+bool is_end_card(std::string_view line, std::vector<std::string_view>& fields) {
+  split_line(line, " \t", fields);
+  if (fields.empty() || fields[0].size() != 4) return false;
+  const std::string_view word = fields[0];
+  return word[0] == '.' && (word[1] | 0x20) == 'e' && (word[2] | 0x20) == 'n' && (word[3] | 0x20) == 'd';
+}
+
 // Appends the netlist's own text to output under the comment line
 // "* <netlist><comment>", leaving out marker lines (second "_"-separated field
-// "qurel"), and ends with an empty line. Nothing is reported when a file
-// cannot be opened.
-void copy_unreduced(const std::string& netlist, const std::string& output,
-                    const std::string& comment) {
-  std::ifstream in(netlist.c_str());
-  std::ofstream out(output.c_str(), std::ios::app);
-  out << "* " << netlist << comment << "\n";
-  std::string line;
+// "qurel"), and ends with an empty line. The copy of a piece of a split
+// netlist stops before a ".end" card, which would end the collected output
+// early. Returns kNetlistCopied, or kNetlistFileFailed (output as before)
+// after an error line when the netlist cannot be read or the output written.
+int copy_unreduced(const std::string& netlist, const std::string& output, const std::string& comment,
+                   bool single) {
+  TextReader in;
+  if (!open_reader(in, netlist)) {
+    std::cout << "** Error: cannot read " << netlist << " to copy it into the output: " << std::strerror(errno)
+              << std::endl;
+    return kNetlistFileFailed;
+  }
+  TextWriter out;
+  if (!open_appending_writer(out, output)) {
+    std::cout << "** Error: " << write_failure_text(out) << std::endl;
+    return kNetlistFileFailed;
+  }
+  out.buffer += "* " + netlist + comment + "\n";
+  std::string_view line;
   std::vector<std::string_view> fields;
-  while (std::getline(in, line)) {
+  while (read_line(in, line)) {
+    if (!single && is_end_card(line, fields)) break;
     split_line(line, "_", fields);
     if (fields.size() >= 2 && fields[1] == "qurel") continue;
-    out << line << "\n";
+    out.buffer.append(line.data(), line.size());
+    out.buffer += '\n';
+    flush_if_full(out);
   }
-  // One flush for the whole copy: nothing else writes to the output meanwhile,
-  // and a flush per line costs a system call per line of a large netlist.
-  out << std::endl;
+  if (in.failed) {
+    undo_writer(out);
+    std::cout << "** Error: could not read " << netlist << " to the end to copy it into the output" << std::endl;
+    return kNetlistFileFailed;
+  }
+  out.buffer += '\n';
+  if (!close_writer(out)) {
+    std::cout << "** Error: " << write_failure_text(out) << "; the output is left as it was before this netlist"
+              << std::endl;
+    return kNetlistFileFailed;
+  }
+  return kNetlistCopied;
 }
 
 // The way out for a circuit that cannot be reduced after all: the error line,
 // then the unreduced copy, so that a split output keeps every piece.
-int refuse(const std::string& netlist, const std::string& output, const std::string& cause) {
+int refuse_and_copy(const std::string& netlist, const std::string& output, const std::string& cause, bool single) {
   std::cout << "** Error: " << netlist << " is not reduced: " << cause << std::endl;
   std::cout << "** Reduction will not be performed on this circuit." << std::endl;
-  copy_unreduced(netlist, output, " is not reduced");
-  return -1;
+  return copy_unreduced(netlist, output, " is not reduced", single);
+}
+
+// A netlist that is not reduced and not copied when it is a single one (the
+// parser has refused it, or the method is unknown): a piece is copied all the
+// same, so that the collected output keeps every piece of the circuit.
+int not_reduced(const std::string& netlist, const std::string& output, bool single) {
+  return single ? kNetlistRefused : copy_unreduced(netlist, output, " is not reduced", single);
 }
 
 bool model_is_finite(const ReducedModel& model) {
@@ -82,29 +122,31 @@ std::string solver_failure(int64_t status) {
   return "the sparse LU factorisation failed (" + lu_status_text(status) + ")";
 }
 
-}  // namespace
-
-int reduce_netlist(std::string netlist, ReductionOptions opts, std::string output, int piece_index,
-                   bool single) {
+// Everything reduce_netlist does; std::bad_alloc from the libraries passes.
+int reduce_steps(const std::string& netlist, ReductionOptions opts, const std::string& output, int piece_index,
+                 bool single) {
   itpp::Real_Timer parser_timer, reduction_timer, realization_timer;
+  const auto refuse = [single](const std::string& file, const std::string& out, const std::string& cause) {
+    return refuse_and_copy(file, out, cause, single);
+  };
 
   std::cout << std::endl << kStars << std::endl;
   std::cout << "** reducing " << netlist << std::endl;
   std::cout << "** parsering original spice netlist ... \n";
   parser_timer.start();
   std::cout << "** input file name: " << netlist << std::endl;
-  if (parse_netlist(netlist) == 0) {
-    // The parser has said why. A piece of a split netlist is still copied, so
-    // that the collected output keeps every piece of the circuit.
-    if (!single) copy_unreduced(netlist, output, " is not reduced");
-    return -1;
-  }
+  const int parsed = parse_netlist(netlist);
+  // The parser has said why it refused or could not write.
+  if (parsed == 0) return not_reduced(netlist, output, single);
+  if (parsed < 0) return kNetlistFileFailed;
   std::cout << "** parsering finished !" << std::endl;
   parser_timer.stop();
   reduction_timer.start();
 
   ParsedCircuit circuit;
-  if (!read_exchange_files(netlist, circuit)) return -1;
+  // The files were written a moment ago: one that cannot be read back is a
+  // failing file system, not a netlist to copy (the reader has said which).
+  if (!read_exchange_files(netlist, circuit)) return kNetlistFileFailed;
   const int n = circuit.B.rows();
   const int p = circuit.B.cols();
   const int nV = circuit.n_vsrc;
@@ -124,8 +166,7 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
   if (p == 0) {
     std::cout << "** Warning: " << netlist << " has no port source and will not be reduced."
               << std::endl;
-    copy_unreduced(netlist, output, " is not reduced");
-    return -1;
+    return copy_unreduced(netlist, output, " is not reduced", single);
   }
 
   int max_q = (n - p) / 2 - p;
@@ -138,8 +179,7 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
                 << std::endl;
     }
     std::cout << "** Reduction will not be performed on this circuit." << std::endl;
-    copy_unreduced(netlist, output, " is small and not reduced");
-    return -1;
+    return copy_unreduced(netlist, output, " is small and not reduced", single);
   }
 
   const bool analog = opts.mode == "analog";
@@ -226,11 +266,10 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
                        opts.fmin, opts.fmax, opts.err, kAdaptiveEnergyTol, kAdaptiveMaxNewPoints);
   } else if (analog) {
     std::cout << "** Error: Ah-oh! the reduction method currently not supported\n" << std::endl;
-    if (!single) copy_unreduced(netlist, output, " is not reduced");
-    return -1;
+    return not_reduced(netlist, output, single);
   } else {
     std::cout << "** Error: reduction mode should be 'delay' or 'analog'\n";
-    return -1;
+    return not_reduced(netlist, output, single);
   }
   if (!lu_ok(status)) return refuse(netlist, output, solver_failure(status));
 
@@ -250,6 +289,8 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
       model.Gr, model.Cr, model.Br, p, nV, model.n_red, model.n_red_nodes, output,
       circuit.isrc_names, circuit.vsrc_names, circuit.isrc_terminals, circuit.vsrc_terminals,
       piece_index, single, opts.optimize, layout.n_isrc_nodes, layout.n_vsrc_nodes);
+  // The writer has said why the output could not take the model.
+  if (written == WriteStatus::output_not_writable) return kNetlistFileFailed;
   if (written != WriteStatus::ok) return refuse(netlist, output, write_status_text(written));
   std::puts("** done");
   realization_timer.stop();
@@ -259,5 +300,22 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
   std::cout << "** reduction time: " << reduction_timer.get_time() << std::endl;
   std::cout << "** realization time: " << realization_timer.get_time() << std::endl;
   std::cout << std::endl;
-  return 0;
+  return kNetlistReduced;
+}
+
+}  // namespace
+
+int reduce_netlist(std::string netlist, ReductionOptions opts, std::string output, int piece_index,
+                   bool single) {
+  // The libraries allocate with new: a circuit too large for the memory left
+  // is refused like any other, and nothing of it is left half-written (the
+  // output's writers undo themselves on the way out).
+  try {
+    return reduce_steps(netlist, opts, output, piece_index, single);
+  } catch (const std::bad_alloc&) {
+    discard_exchange_files(netlist);
+    std::cout << "** Error: out of memory while reducing " << netlist << std::endl;
+    std::cout << "** Reduction will not be performed on this circuit." << std::endl;
+    return not_reduced(netlist, output, single);
+  }
 }

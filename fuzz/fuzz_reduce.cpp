@@ -21,6 +21,7 @@
 
 #include <dirent.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -54,11 +55,23 @@ bool is_marker_line(const std::string& line) {
   return fields.size() >= 2 && fields[1] == "qurel";
 }
 
+// A ".end" card in any case: the copy of a piece ends before it.
+bool is_end_card(const std::string& line) {
+  const std::vector<std::string> fields = split_line(line, " \t");
+  if (fields.empty() || fields[0].size() != 4) return false;
+  std::string word = fields[0];
+  for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return word == ".end";
+}
+
 // The copy of an unreduced netlist, as the driver appends it.
-bool is_unreduced_copy(const std::string& rest, const std::string& netlist_path, const std::string& netlist) {
+bool is_unreduced_copy(const std::string& rest, const std::string& netlist_path, const std::string& netlist,
+                       bool single) {
   std::string body;
-  for (const std::string& line : lines_of(netlist))
+  for (const std::string& line : lines_of(netlist)) {
+    if (!single && is_end_card(line)) break;
     if (!is_marker_line(line)) body += line + "\n";
+  }
   body += "\n";
   for (const char* comment : {" is small and not reduced", " is not reduced"})
     if (rest == "* " + netlist_path + comment + "\n" + body) return true;
@@ -172,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string rest = written.substr(header.size());
   if (result == 0) {
     check_reduced_model(rest, single, piece);
-  } else if (!(single && rest.empty()) && !is_unreduced_copy(rest, path, netlist)) {
+  } else if (!(single && rest.empty()) && !is_unreduced_copy(rest, path, netlist, single)) {
     fuzz_fail("reduce: a netlist that was not reduced left a partial output");
   }
   check_no_stray_files(dir);

@@ -493,5 +493,7 @@ int read_netlist(const std::string& path, NetlistTables& tables) {
 int parse_netlist(std::string path) {
   NetlistTables tables;
   if (read_netlist(path, tables) == 0) return 0;
-  return write_exchange_files(path, tables) ? 1 : 0;
+  bool not_writable = false;
+  if (write_exchange_files(path, tables, &not_writable)) return 1;
+  return not_writable ? -1 : 0;
 }

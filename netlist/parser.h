@@ -39,6 +39,7 @@
 int read_netlist(const std::string& path, NetlistTables& tables);
 
 // read_netlist, then write_exchange_files. Returns 1 when the netlist was read
-// and the exchange files were written, 0 when it was refused or the files
-// could not be written (a message says why); then no exchange file is left.
+// and the exchange files were written, 0 when it was refused, -1 when an
+// exchange file could not be written (a message says why); in both cases no
+// exchange file is left.
 int parse_netlist(std::string path);

@@ -4,6 +4,7 @@
 #include "netlist/inductance_diagonalization.h"
 #include "reduction/port_solves.h"
 #include "util/line_split.h"
+#include "util/text_io.h"
 #include "util/utility.h"
 
 #include <itpp/base/algebra/inv.h>
@@ -270,9 +271,14 @@ WriteStatus write_reduced_netlist(const itpp::mat& Gr, const itpp::mat& Cr, cons
   }
   if (single) text += "\n.end\n";
 
-  std::ofstream out(output.c_str(), std::ios::app);
-  if (!out.is_open()) return WriteStatus::output_not_writable;
-  out << text << std::flush;
-  if (!out.good()) return WriteStatus::output_not_writable;
-  return WriteStatus::ok;
+  // Every byte is checked, and a model that does not reach the file whole is
+  // taken out again: the output never holds a part of one.
+  TextWriter out;
+  if (open_appending_writer(out, output)) {
+    out.buffer.swap(text);
+    if (close_writer(out)) return WriteStatus::ok;
+  }
+  std::cout << "** Error: " << write_failure_text(out) << "; the output is left as it was before this netlist"
+            << std::endl;
+  return WriteStatus::output_not_writable;
 }

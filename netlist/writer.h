@@ -23,7 +23,8 @@ enum class WriteStatus {
   congruence_failed,    // the diagonalising congruence reported a failure
   port_on_inductor,     // an RLC model whose port node is joined to an inductor
   not_finite,           // the model or a value to be written is not a finite number
-  output_not_writable,  // the output file cannot be opened for appending
+  output_not_writable,  // the output could not be appended to whole; it is left as it was,
+                        // and an "** Error: " line has said why
 };
 
 // A short English text for a status, for the driver's messages.
@@ -49,7 +50,7 @@ const char* write_status_text(WriteStatus status);
 // (the port rows of the diagonalised reciprocal-inductance matrix are zero),
 // since inductors to ground cannot realise such a coupling.
 // Prints "** model optimization ...\n" for an RLC model with optimize, and
-// nothing else.
+// nothing else but the error line of an output that cannot be written.
 WriteStatus write_reduced_netlist(const itpp::mat& Gr, const itpp::mat& Cr, const itpp::mat& Br,
                                   int n_src, int n_vsrc, int n_red, int n_red_nodes,
                                   std::string output, const std::vector<std::string>& isrc_names,

@@ -22,12 +22,6 @@ std::string expected(const std::vector<std::string>& parts) {
   return text;
 }
 
-// The driver's first lines for a netlist.
-std::string driver_start(const std::string& netlist) {
-  return "\n" + kStars + "\n** reducing " + netlist +
-         "\n** parsering original spice netlist ... \n** input file name: " + netlist + "\n";
-}
-
 const char* const kChecking = "** checking the input arguments ...\n";
 const char* const kPassed = "** input arguments check passed!\n\n";
 const char* const kSingle = "** only one interconnect netlist detected...\n";
@@ -178,9 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"@banner.txt", kChecking, kOrderError}, ""},
         RefusalCase{"input_before_values", "-b abc -c x",
                     {"@banner.txt", kChecking, "** Error: input file name is null\n"}, ""},
+        // The input exists: one that cannot be read is refused before the output.
         RefusalCase{
             "output_in_missing_directory",
-            "-i x.sp -o nodir/out.sp",
+            "-i " QUREL_TEST_DATA_DIR "/app/small_rc.sp -o nodir/out.sp",
             {"@banner.txt", kChecking, "** the reduction order in delay mode is 5\n", kPassed,
              kSingle, "** Error: cannot open the output file nodir/out.sp for writing\n"},
             ""}),
@@ -194,16 +189,15 @@ struct SummaryCase {
 
 class Summaries : public ScratchTest, public ::testing::WithParamInterface<SummaryCase> {};
 
-// The input does not exist, so the driver stops at the parser (whose message
-// goes to standard error) and the output holds the header alone.
-TEST_P(Summaries, TellWhatWillBeDoneAndRunTheDriver) {
+// The input does not exist, so the run stops after the summary, before the
+// output is made, with exit status 1 and the cause on standard error.
+TEST_P(Summaries, TellWhatWillBeDoneBeforeTheInputIsRead) {
   const SummaryCase& c = GetParam();
   const ToolRun run = run_tool(dir_, c.args);
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.out, expected({"@banner.txt", kChecking, c.summary, kPassed, kSingle,
-                               driver_start("missing.sp")}));
-  EXPECT_NE(run.err.find("missing.sp"), std::string::npos) << run.err;
-  EXPECT_EQ(mask_run_dependent(read_file(path("missing_r.sp"))), expected({"@header.txt"}));
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, expected({"@banner.txt", kChecking, c.summary, kPassed, kSingle}));
+  EXPECT_EQ(run.err, "** Error: cannot read the input netlist missing.sp: No such file or directory\n");
+  EXPECT_FALSE(file_exists(path("missing_r.sp")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -262,8 +256,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 using OutputName = ScratchTest;
 
+// The inputs are empty netlists: without a port source each is copied
+// unreduced under its comment line.
+std::string empty_netlist_copy(const std::string& netlist) {
+  return expected({"@header.txt", "* " + netlist + " is not reduced\n\n"});
+}
+
 TEST_F(OutputName, IsFormedFromTheStemOfTheInputPath) {
-  ASSERT_EQ(run_in(dir_, "mkdir dir run.1"), 0);
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"dir/net.old.sp", "dir/net.old_r.sp"},
       {"net", "net_r.sp"},
@@ -271,30 +270,34 @@ TEST_F(OutputName, IsFormedFromTheStemOfTheInputPath) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
+    write_file(path(c.first), "");
     const ToolRun run = run_tool(dir_, "-i " + c.first);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(mask_run_dependent(read_file(path(c.second))), expected({"@header.txt"}));
+    EXPECT_EQ(mask_run_dependent(read_file(path(c.second))), empty_netlist_copy(c.first));
   }
 }
 
 TEST_F(OutputName, DashOSetsTheOutputAndNothingElse) {
-  const ToolRun run = run_tool(dir_, "-o chosen.sp -i missing.sp");
+  write_file(path("net.sp"), "");
+  const ToolRun run = run_tool(dir_, "-o chosen.sp -i net.sp");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_TRUE(file_exists(path("chosen.sp")));
-  EXPECT_FALSE(file_exists(path("missing_r.sp")));
+  EXPECT_FALSE(file_exists(path("net_r.sp")));
   EXPECT_NE(run.out.find("** the reduction order in delay mode is 5\n"), std::string::npos);
 }
 
 TEST_F(OutputName, SingleModeEmptiesAnExistingOutput) {
-  write_file(path("missing_r.sp"), "old text\n");
-  const ToolRun run = run_tool(dir_, "-i missing.sp");
+  write_file(path("net.sp"), "");
+  write_file(path("net_r.sp"), "old text\n");
+  const ToolRun run = run_tool(dir_, "-i net.sp");
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(mask_run_dependent(read_file(path("missing_r.sp"))), expected({"@header.txt"}));
+  EXPECT_EQ(mask_run_dependent(read_file(path("net_r.sp"))), empty_netlist_copy("net.sp"));
 }
 
 using InfoFile = ScratchTest;
 
 TEST_F(InfoFile, HoldingOneMeansASingleNetlistAndStaysOnDisk) {
+  write_file(path("net.sp"), "");
   write_file(path("net.info"), "1 4\n");
   write_file(path("net.int"), "I1 a 0 0\n");
   const ToolRun run = run_tool(dir_, "-i net.sp");
@@ -304,9 +307,9 @@ TEST_F(InfoFile, HoldingOneMeansASingleNetlistAndStaysOnDisk) {
   EXPECT_TRUE(file_exists(path("net.int")));
 }
 
-TEST_F(InfoFile, HoldingOnlyZeroGivesAnEmptyInterconnectSection) {
-  write_file(path("net.info"), "0\n");
-  write_file(path("net.int"), "I1 a 0 0\nR1 a 0 1\n");
+TEST_F(InfoFile, ZeroPiecesGiveAnEmptyInterconnectSection) {
+  write_file(path("net.info"), "0 0\n");
+  write_file(path("net.int"), "");
   const ToolRun run = run_tool(dir_, "-i net.sp");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(
@@ -317,6 +320,21 @@ TEST_F(InfoFile, HoldingOnlyZeroGivesAnEmptyInterconnectSection) {
             expected({"* The interconnects (linear part)\n", "@header.txt", "\n.end\n"}));
   EXPECT_FALSE(file_exists(path("net.info")));
   EXPECT_FALSE(file_exists(path("net.int")));
+}
+
+// Without a number of pieces the pieces of net.int would be deleted unread.
+TEST_F(InfoFile, HoldingOnlyZeroIsRefusedAndEveryFileKept) {
+  write_file(path("net.info"), "0\n");
+  write_file(path("net.int"), "I1 a 0 0\nR1 a 0 1\n");
+  const ToolRun run = run_tool(dir_, "-i net.sp");
+  EXPECT_EQ(run.exit_status, 255);
+  EXPECT_EQ(run.out, expected({"@banner.txt", kChecking, "** the reduction order in delay mode is 5\n", kPassed}));
+  EXPECT_EQ(run.err,
+            "** Error: cannot read the number of interconnects from net.info; it should hold 0 and the "
+            "number of pieces of net.int\n");
+  EXPECT_FALSE(file_exists(path("net_r.sp")));
+  EXPECT_EQ(read_file(path("net.info")), "0\n");
+  EXPECT_EQ(read_file(path("net.int")), "I1 a 0 0\nR1 a 0 1\n");
 }
 
 TEST_F(InfoFile, SplitModeWithoutIntFileStopsBeforeTouchingTheOutput) {
