@@ -128,8 +128,13 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
     return -1;
   }
 
-  int max_q = (n - p) / 2 - p;
-  if (opts.mode == "delay") max_q = std::min(max_q, (k - p - 1) / p);
+  // The basis builders start from one column per port and one more per
+  // voltage source between two non-ground nodes (see start_columns); the
+  // bounds below count basis columns, so they count those too. Without such
+  // sources pb = p.
+  const int pb = p + count_floating_voltage_sources(circuit.G, k, nV);
+  int max_q = (n - pb) / 2 - pb;
+  if (opts.mode == "delay") max_q = std::min(max_q, (k - pb - 1) / pb);
   if (opts.order > max_q) {
     if (max_q <= 0) {
       std::cout << "** Warning: this circuit is too small and will not be reduced." << std::endl;
@@ -146,9 +151,9 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
   const bool by_order = analog && opts.alg == "by_order";
   const bool adaptive = analog && opts.alg == "adaptive";
   // In 64 bits: nsamp comes unchecked from the command line.
-  if (by_order && (static_cast<int64_t>(opts.nsamp) + 1) * p < opts.order) {
+  if (by_order && (static_cast<int64_t>(opts.nsamp) + 1) * pb < opts.order) {
     std::cout << "** Warning: not enough sampling points to form the desired compact model, \n";
-    opts.nsamp = opts.order / p;
+    opts.nsamp = opts.order / pb;
     std::cout << "** the number of sampling points is changed to " << opts.nsamp << ".\n";
   }
   // The sampling methods take logarithms of the frequencies and need at least
@@ -158,20 +163,20 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
                   "the number of sampling points should be a positive integer, not " +
                       std::to_string(opts.nsamp));
   }
-  // The sampled block holds one column per port and sampling point over the
-  // n - nV arranged unknowns.
-  if (by_order && too_large_to_hold(n - nV, static_cast<int64_t>(opts.nsamp) * p)) {
+  // The sampled block holds one column per start column and sampling point
+  // over the n - nV arranged unknowns.
+  if (by_order && too_large_to_hold(n - nV, static_cast<int64_t>(opts.nsamp) * pb)) {
     return refuse(netlist, output,
                   std::to_string(opts.nsamp) + " sampling points of " + std::to_string(p) +
                       " ports make a sample block too large to hold; choose fewer with -n");
   }
-  // The same limit for the basis itself: order blocks of p columns in delay
-  // mode, order singular vectors and p zero-frequency columns with by_order,
-  // and the first samples of the adaptive method (two frequencies, each port
-  // with its conjugate).
-  const int64_t basis_columns = opts.mode == "delay" ? static_cast<int64_t>(opts.order) * p
-                                : by_order ? static_cast<int64_t>(opts.order) + p
-                                : adaptive ? static_cast<int64_t>(4) * p
+  // The same limit for the basis itself: order blocks of pb columns in delay
+  // mode, order singular vectors and pb zero-frequency columns with by_order,
+  // and the first samples of the adaptive method (two frequencies, each start
+  // column with its conjugate).
+  const int64_t basis_columns = opts.mode == "delay" ? static_cast<int64_t>(opts.order) * pb
+                                : by_order ? static_cast<int64_t>(opts.order) + pb
+                                : adaptive ? static_cast<int64_t>(4) * pb
                                            : 0;
   if (basis_columns > 0 && too_large_to_hold(n - nV, basis_columns)) {
     if (adaptive) {
@@ -211,18 +216,25 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
         std::string("the ports are outside the limits: ") + arrange_status_text(arranged));
   }
 
+  // The basis builders start from B_out and a column per voltage source
+  // between two non-ground nodes, so that the basis holds both of its port
+  // nodes; the projection still takes B_out.
+  itpp::Sparse_Mat<double> B_start;
+  const itpp::Sparse_Mat<double>& B_basis =
+      start_columns(B_out, layout, B_start) > 0 ? B_start : B_out;
+
   itpp::mat V;
   int64_t status = 0;
   if (opts.mode == "delay") {
     std::cout << std::endl << "** in delay mode ..." << std::endl;
-    status = krylov_basis(opts.order, G_out, C_out, B_out, V);
+    status = krylov_basis(opts.order, G_out, C_out, B_basis, V);
   } else if (by_order) {
     std::cout << std::endl << "** in analog mode ..." << std::endl;
-    status = sampling_basis(G_out, C_out, B_out, V, opts.order, opts.nsamp, opts.fmax, opts.fmin);
+    status = sampling_basis(G_out, C_out, B_basis, V, opts.order, opts.nsamp, opts.fmax, opts.fmin);
   } else if (adaptive) {
     std::cout << std::endl << "** adaptive method is used ..." << std::endl;
     status =
-        adaptive_basis(G_out, C_out, B_out, V, kAdaptiveGridMode, kAdaptivePointsPerDecade,
+        adaptive_basis(G_out, C_out, B_basis, V, kAdaptiveGridMode, kAdaptivePointsPerDecade,
                        opts.fmin, opts.fmax, opts.err, kAdaptiveEnergyTol, kAdaptiveMaxNewPoints);
   } else if (analog) {
     std::cout << "** Error: Ah-oh! the reduction method currently not supported\n" << std::endl;

@@ -1,0 +1,145 @@
+// Circuits whose reduced netlists used to be written without a word although
+// they did not simulate like the original: voltage-source ports between two
+// non-ground nodes, G cards, inductors to ground, node names that read like
+// generated ones. Each is reduced by qurel_cmd and judged in ngspice against
+// the original netlist, at DC (operating point) and over a sweep (AC).
+#include "netlist_truth.h"
+#include "spice_run.h"
+#include "scratch_test.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One point per decade from 1 Hz to 10 GHz: index k is 10^k Hz.
+const char* const kDecades = "dec 1 1 1e10";
+
+double worst(const std::vector<double>& e, size_t from = 0, size_t to = SIZE_MAX) {
+  if (e.empty()) return INFINITY;
+  double w = 0.0;
+  for (size_t k = from; k < to && k < e.size(); ++k) w = std::max(w, std::isnan(e[k]) ? INFINITY : e[k]);
+  return w;
+}
+
+// What a reduced netlist shows against its original in ngspice.
+struct Fidelity {
+  double dc = INFINITY;          // worst relative port error at DC
+  std::vector<double> band;      // relative port error per frequency of the sweep
+};
+
+class ModelFidelity : public ScratchTest {
+ protected:
+  // Runs qurel_cmd on netlist (in the scratch directory) with the options,
+  // writing reduced.sp; expects a written model.
+  bool reduce(const std::string& netlist, const std::string& options) {
+    run_ = run_tool(dir_, "-i " + netlist + " -o reduced.sp " + options);
+    EXPECT_EQ(run_.exit_status, 0);
+    const bool done = run_.out.find("** done") != std::string::npos;
+    EXPECT_TRUE(done) << run_.out;
+    return done;
+  }
+
+  // ngspice's port responses of a netlist of the scratch directory, cached for
+  // the originals (which several reductions are judged against).
+  bool respond(const std::string& netlist, const std::vector<std::string>& ports,
+               const std::string& sweep, bool at_dc, SpiceResponses& result) {
+    const std::string key = netlist + (at_dc ? " op" : " ac " + sweep);
+    const bool cached = netlist != "reduced.sp";
+    if (cached && cache_.count(key) != 0) {
+      result = cache_[key];
+      return true;
+    }
+    std::string why;
+    const bool ok = at_dc ? simulate_ports_dc(dir_, path(netlist), ports, result, why)
+                          : simulate_ports(dir_, path(netlist), ports, sweep, result, why);
+    if (!ok) {
+      ADD_FAILURE() << why;
+      return false;
+    }
+    if (cached) cache_[key] = result;
+    return true;
+  }
+
+  // reduced.sp against original, at DC and over the sweep.
+  Fidelity judge(const std::string& original, const std::string& sweep) {
+    Fidelity f;
+    const std::vector<std::string> ports = source_names(path(original), true);
+    SpiceResponses a, b;
+    if (respond(original, ports, sweep, true, a) && respond("reduced.sp", ports, sweep, true, b))
+      f.dc = worst(relative_errors(b, a));
+    if (respond(original, ports, sweep, false, a) && respond("reduced.sp", ports, sweep, false, b))
+      f.band = relative_errors(b, a);
+    EXPECT_FALSE(f.band.empty());
+    return f;
+  }
+
+  ToolRun run_;
+  std::map<std::string, SpiceResponses> cache_;
+};
+
+// ---------------------------------------------------------------------------
+// Voltage-source ports between two non-ground nodes.
+
+// The 20-segment ladder with a voltage source between nodes 5 and 15, and the
+// 30-segment ladder that adds a grounded voltage source and a current source
+// between two nodes to it: exact at DC at every order, within 1e-3 up to
+// 100 MHz at order 4 in delay mode, better as the order grows.
+TEST_F(ModelFidelity, FloatingVoltagePortInDelayModeMatchesAtDcAndImprovesWithOrder) {
+  for (const char* fixture : {"vport_ladder.sp", "vport_mixed.sp"}) {
+    SCOPED_TRACE(fixture);
+    copy_fixture(fixture, dir_);
+    std::vector<double> high;
+    for (int order : {1, 2, 4}) {
+      SCOPED_TRACE(order);
+      ASSERT_TRUE(reduce(fixture, "-q " + std::to_string(order)));
+      const Fidelity f = judge(fixture, kDecades);
+      std::printf("%s -q %d: DC %.2e, up to 100 MHz %.2e, 1-10 GHz %.2e\n", fixture, order, f.dc,
+                  worst(f.band, 0, 9), worst(f.band, 9));
+      EXPECT_LT(f.dc, 1e-9);
+      if (order == 4) {
+        EXPECT_LT(worst(f.band, 0, 9), 1e-3);
+      }
+      high.push_back(worst(f.band, 7));
+    }
+    EXPECT_LT(high[1], high[0]);
+    EXPECT_LT(high[2], high[1]);
+  }
+}
+
+struct AnalogCase {
+  const char* label;
+  const char* options;  // after -m analog
+  double dc_bound;      // the sampling methods: exact with by_order's zero-frequency columns
+};
+
+void PrintTo(const AnalogCase& c, std::ostream* os) { *os << c.label; }
+
+class FloatingVoltagePort : public ModelFidelity, public ::testing::WithParamInterface<AnalogCase> {};
+
+// The same mixed ports in the two analog methods, over the band they were
+// built for (1 MHz to 10 GHz).
+TEST_P(FloatingVoltagePort, AnalogModelMatchesOverItsBand) {
+  const AnalogCase& c = GetParam();
+  copy_fixture("vport_mixed.sp", dir_);
+  ASSERT_TRUE(reduce("vport_mixed.sp", std::string("-m analog -b 1e6 -a 1e10 ") + c.options));
+  const Fidelity f = judge("vport_mixed.sp", "dec 5 1e6 1e10");
+  std::printf("vport_mixed.sp %s: DC %.2e, 1 MHz-10 GHz %.2e\n", c.label, f.dc, worst(f.band));
+  EXPECT_LT(f.dc, c.dc_bound);
+  EXPECT_LT(worst(f.band), 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, FloatingVoltagePort,
+                         ::testing::Values(AnalogCase{"by_order", "-q 8", 1e-9},
+                                           AnalogCase{"adaptive", "--alg adaptive -e 1e-3", 1e-3}),
+                         [](const ::testing::TestParamInfo<AnalogCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
+}  // namespace
