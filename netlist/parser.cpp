@@ -217,19 +217,30 @@ bool capacitor(Parser& p) {
 bool inductor(Parser& p) {
   double v = 0.0;
   int id = 0, n1 = 0, n2 = 0;
-  if (!card_value(p, 3, v) || !define_element(p, kInductor, id)) return false;
+  if (!card_value(p, 3, v)) return false;
+  // Between ground and ground the inductor carries no current that the
+  // circuit sees, and its unknown would have an empty row in G.
+  if (p.fields[1] == "0" && p.fields[2] == "0") return warn_ground_to_ground(p);
+  if (!define_element(p, kInductor, id)) return false;
   p.t.c_stamps.push_back({id, id, v});
   if (!meet_node(p, 1, true, n1) || !meet_node(p, 2, true, n2)) return false;
-  if (n1 == 0 || n2 == 0) {
-    std::cout << "Inductance should not have been connected to ground\n" << std::flush;
-    return true;
-  }
   // The branch equation v(n1) - v(n2) = L di/dt and the current leaving n1
-  // and entering n2. With n1 == n2 the later of two settings of one entry
-  // stays.
+  // and entering n2; ground has no row or column, so an inductor to ground
+  // stamps its other node alone, as the other elements do. With n1 == n2 the
+  // later of two settings of one entry stays.
   if (n1 == n2) {
     p.t.g_stamps.push_back({id, n1, 1.0});
     p.t.g_stamps.push_back({n1, id, -1.0});
+    return true;
+  }
+  if (n2 == 0) {
+    p.t.g_stamps.push_back({id, n1, -1.0});
+    p.t.g_stamps.push_back({n1, id, 1.0});
+    return true;
+  }
+  if (n1 == 0) {
+    p.t.g_stamps.push_back({id, n2, 1.0});
+    p.t.g_stamps.push_back({n2, id, -1.0});
     return true;
   }
   p.t.g_stamps.push_back({id, n1, -1.0});
@@ -269,14 +280,20 @@ bool voltage_source(Parser& p) {
   p.t.b_stamps.push_back({id, id, -1.0});
   p.t.vsrc_terminals.emplace_back(p.fields[1]);
   p.t.vsrc_terminals.emplace_back(p.fields[2]);
-  if (n1 != 0) {
+  if (n2 == 0) {
     p.t.g_stamps.push_back({id, n1, -1.0});
     p.t.g_stamps.push_back({n1, id, 1.0});
+    return true;
   }
-  if (n2 != 0) {
+  if (n1 == 0) {
     p.t.g_stamps.push_back({id, n2, 1.0});
     p.t.g_stamps.push_back({n2, id, -1.0});
+    return true;
   }
+  p.t.g_stamps.push_back({id, n1, -1.0});
+  p.t.g_stamps.push_back({id, n2, 1.0});
+  p.t.g_stamps.push_back({n1, id, 1.0});
+  p.t.g_stamps.push_back({n2, id, -1.0});
   return true;
 }
 

@@ -84,11 +84,32 @@ class ModelFidelity : public ScratchTest {
   std::map<std::string, SpiceResponses> cache_;
 };
 
+struct ModeCase {
+  const char* label;
+  const char* options;
+  const char* sweep;  // the band the model is built for and judged over
+  double dc_bound;
+  double band_bound;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.label; }
+
+std::string mode_name(const ::testing::TestParamInfo<ModeCase>& info) { return info.param.label; }
+
+// The three modes, each at a setting that describes the fixtures below: delay
+// mode over 1 Hz to 1 GHz, the sampling methods over the 1 MHz to 10 GHz they
+// are built for (adaptive models have no zero-frequency columns).
+const ModeCase kModes[] = {
+    {"delay", "-q 4", "dec 1 1 1e9", 1e-9, 1e-3},
+    {"by_order", "-m analog -b 1e6 -a 1e10 -q 10", "dec 5 1e6 1e10", 1e-9, 1e-3},
+    {"adaptive", "-m analog --alg adaptive -b 1e6 -a 1e10 -e 1e-3", "dec 5 1e6 1e10", 1e-3, 1e-3},
+};
+
 // ---------------------------------------------------------------------------
 // Voltage-source ports between two non-ground nodes.
 
 // The 20-segment ladder with a voltage source between nodes 5 and 15, and the
-// 30-segment ladder that adds a grounded voltage source and a current source
+// 40-segment ladder that adds a grounded voltage source and a current source
 // between two nodes to it: exact at DC at every order, within 1e-3 up to
 // 100 MHz at order 4 in delay mode, better as the order grows.
 TEST_F(ModelFidelity, FloatingVoltagePortInDelayModeMatchesAtDcAndImprovesWithOrder) {
@@ -113,33 +134,56 @@ TEST_F(ModelFidelity, FloatingVoltagePortInDelayModeMatchesAtDcAndImprovesWithOr
   }
 }
 
-struct AnalogCase {
-  const char* label;
-  const char* options;  // after -m analog
-  double dc_bound;      // the sampling methods: exact with by_order's zero-frequency columns
-};
+class FloatingVoltagePort : public ModelFidelity, public ::testing::WithParamInterface<ModeCase> {};
 
-void PrintTo(const AnalogCase& c, std::ostream* os) { *os << c.label; }
-
-class FloatingVoltagePort : public ModelFidelity, public ::testing::WithParamInterface<AnalogCase> {};
-
-// The same mixed ports in the two analog methods, over the band they were
-// built for (1 MHz to 10 GHz).
-TEST_P(FloatingVoltagePort, AnalogModelMatchesOverItsBand) {
-  const AnalogCase& c = GetParam();
+// The mixed ports in each mode, over the band the model is built for.
+TEST_P(FloatingVoltagePort, ModelMatchesAtDcAndOverTheBand) {
+  const ModeCase& c = GetParam();
   copy_fixture("vport_mixed.sp", dir_);
-  ASSERT_TRUE(reduce("vport_mixed.sp", std::string("-m analog -b 1e6 -a 1e10 ") + c.options));
-  const Fidelity f = judge("vport_mixed.sp", "dec 5 1e6 1e10");
-  std::printf("vport_mixed.sp %s: DC %.2e, 1 MHz-10 GHz %.2e\n", c.label, f.dc, worst(f.band));
+  ASSERT_TRUE(reduce("vport_mixed.sp", c.options));
+  const Fidelity f = judge("vport_mixed.sp", c.sweep);
+  std::printf("vport_mixed.sp %s: DC %.2e, band %.2e\n", c.label, f.dc, worst(f.band));
   EXPECT_LT(f.dc, c.dc_bound);
-  EXPECT_LT(worst(f.band), 1e-3);
+  EXPECT_LT(worst(f.band), c.band_bound);
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, FloatingVoltagePort,
-                         ::testing::Values(AnalogCase{"by_order", "-q 8", 1e-9},
-                                           AnalogCase{"adaptive", "--alg adaptive -e 1e-3", 1e-3}),
-                         [](const ::testing::TestParamInfo<AnalogCase>& info) {
-                           return std::string(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(Modes, FloatingVoltagePort, ::testing::ValuesIn(kModes), mode_name);
+
+// ---------------------------------------------------------------------------
+// Inductors to ground.
+
+class InductorToGround : public ModelFidelity, public ::testing::WithParamInterface<ModeCase> {};
+
+// An inductor from an inner node to ground (behind 5 ohm) is stamped like any
+// element, and the reduced model, realised with inductors to ground, answers
+// like the line at DC (where it shorts its node) and over the band.
+TEST_P(InductorToGround, AtAnInnerNodeGivesAModelThatMatches) {
+  const ModeCase& c = GetParam();
+  copy_fixture("inductor_to_ground.sp", dir_);
+  ASSERT_TRUE(reduce("inductor_to_ground.sp", c.options));
+  EXPECT_EQ(run_.out.find("Inductance should not"), std::string::npos);
+  const Fidelity f = judge("inductor_to_ground.sp", c.sweep);
+  std::printf("inductor_to_ground.sp %s: DC %.2e, band %.2e\n", c.label, f.dc, worst(f.band));
+  EXPECT_LT(f.dc, c.dc_bound);
+  EXPECT_LT(worst(f.band), c.band_bound);
+}
+
+// At a port node the inductor joins the port to an inductor, which inductors
+// from nodes to ground cannot realise: refused in every mode alike, and
+// copied unreduced.
+TEST_P(InductorToGround, AtAPortNodeIsRefusedInEveryMode) {
+  const ModeCase& c = GetParam();
+  copy_fixture("port_inductor_to_ground.sp", dir_);
+  const ToolRun run = run_tool(dir_, std::string("-i port_inductor_to_ground.sp -o out.sp ") + c.options);
+  EXPECT_NE(run.out.find("** Error: port_inductor_to_ground.sp is not reduced: a port node is joined "
+                         "to an inductor, which inductors to ground cannot realise\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("** done"), std::string::npos);
+  EXPECT_NE(read_file(path("out.sp")).find("* port_inductor_to_ground.sp is not reduced\n"),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, InductorToGround, ::testing::ValuesIn(kModes), mode_name);
 
 }  // namespace

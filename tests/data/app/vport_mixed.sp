@@ -1,11 +1,11 @@
-* 30-segment RC ladder with every kind of port: a grounded current source, a
+* 40-segment RC ladder with every kind of port: a grounded current source, a
 * voltage source between two inner nodes, a grounded voltage source behind
 * 50 ohm and a current source between two inner nodes
 I1 n0 0 0
-V1 n8 n22 0
+V1 n10 n30 0
 V2 d2 0 0
-I2 n12 n18 0
-Rs2 n30 d2 50
+I2 n16 n24 0
+Rs2 n40 d2 50
 R1 n0 n1 10
 R2 n1 n2 10
 R3 n2 n3 10
@@ -36,6 +36,16 @@ R27 n26 n27 10
 R28 n27 n28 10
 R29 n28 n29 10
 R30 n29 n30 10
+R31 n30 n31 10
+R32 n31 n32 10
+R33 n32 n33 10
+R34 n33 n34 10
+R35 n34 n35 10
+R36 n35 n36 10
+R37 n36 n37 10
+R38 n37 n38 10
+R39 n38 n39 10
+R40 n39 n40 10
 C0 n0 0 1e-12
 C1 n1 0 1e-12
 C2 n2 0 1e-12
@@ -67,5 +77,15 @@ C27 n27 0 1e-12
 C28 n28 0 1e-12
 C29 n29 0 1e-12
 C30 n30 0 1e-12
+C31 n31 0 1e-12
+C32 n32 0 1e-12
+C33 n33 0 1e-12
+C34 n34 0 1e-12
+C35 n35 0 1e-12
+C36 n36 0 1e-12
+C37 n37 0 1e-12
+C38 n38 0 1e-12
+C39 n39 0 1e-12
+C40 n40 0 1e-12
 Ra n0 0 100
 .end
