@@ -79,7 +79,13 @@ bool too_large_to_hold(int64_t rows, int64_t columns) { return rows > 0 && colum
 
 std::string solver_failure(int64_t status) {
   if (status == kDenseDecompositionFailed) return lu_status_text(status);
-  return "the sparse LU factorisation failed (" + lu_status_text(status) + ")";
+  std::string text = "the sparse LU factorisation failed (" + lu_status_text(status) + ")";
+  // Every net has a DC path to ground by then (the parser's check), so what
+  // is left is numerical.
+  if (status == kLuSingularMatrix)
+    text += "; likely causes: negative resistances or G cards that cancel a net's conductance to ground, "
+            "element values too far apart for double precision";
+  return text;
 }
 
 }  // namespace
@@ -93,7 +99,8 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
   std::cout << "** parsering original spice netlist ... \n";
   parser_timer.start();
   std::cout << "** input file name: " << netlist << std::endl;
-  if (parse_netlist(netlist) == 0) {
+  std::string dc_fault;
+  if (parse_netlist(netlist, &dc_fault) == 0) {
     // The parser has said why. A piece of a split netlist is still copied, so
     // that the collected output keeps every piece of the circuit.
     if (!single) copy_unreduced(netlist, output, " is not reduced");
@@ -201,6 +208,10 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
     return refuse(netlist, output, range.str());
   }
   std::cout << "** user input order check passed!" << std::endl;
+  // A G that is singular by the netlist's structure gives no model that holds
+  // at DC, in any mode; refused alike here rather than met (or, rounding
+  // leaving a tiny pivot, not met) in a factorisation.
+  if (!dc_fault.empty()) return refuse(netlist, output, dc_fault);
 
   itpp::Sparse_Mat<double> G_out, C_out, B_out;
   PortLayout layout;

@@ -1,5 +1,7 @@
 #include "netlist/parser.h"
 
+#include "netlist/dc_paths.h"
+
 #include "util/huge_pages.h"
 #include "util/line_split.h"
 #include "util/message_text.h"
@@ -459,8 +461,9 @@ int read_netlist(const std::string& path, NetlistTables& tables) {
   return 1;
 }
 
-int parse_netlist(std::string path) {
+int parse_netlist(std::string path, std::string* dc_fault) {
   NetlistTables tables;
   if (read_netlist(path, tables) == 0) return 0;
+  if (dc_fault != nullptr) *dc_fault = dc_fault_cause(path, tables);
   return write_exchange_files(path, tables) ? 1 : 0;
 }

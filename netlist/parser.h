@@ -38,4 +38,9 @@ int read_netlist(const std::string& path, NetlistTables& tables);
 // read_netlist, then write_exchange_files. Returns 1 when the netlist was read
 // and the exchange files were written, 0 when it was refused or the files
 // could not be written (a message says why); then no exchange file is left.
-int parse_netlist(std::string path);
+// With dc_fault, the tables are also checked for what makes the conductance
+// matrix singular by its structure (a net without a DC path to ground, a loop
+// of inductors: netlist/dc_paths.h); *dc_fault receives the cause, naming a
+// node or an inductor, or is emptied when there is none. The exchange files
+// are written either way: the caller decides.
+int parse_netlist(std::string path, std::string* dc_fault = nullptr);

@@ -186,4 +186,57 @@ TEST_P(InductorToGround, AtAPortNodeIsRefusedInEveryMode) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, InductorToGround, ::testing::ValuesIn(kModes), mode_name);
 
+// ---------------------------------------------------------------------------
+// Conductance matrices that are singular.
+
+struct RefusalCase {
+  const char* label;
+  const char* options;
+};
+
+const RefusalCase kModesAtOrderOne[] = {
+    {"delay", "-q 1"}, {"by_order", "-m analog -q 1"}, {"adaptive", "-m analog --alg adaptive -q 1"}};
+
+class SingularConductance : public ScratchTest, public ::testing::WithParamInterface<RefusalCase> {
+ protected:
+  // Runs the tool on the fixture and expects a refusal with message and an
+  // unreduced copy.
+  void expect_refusal(const std::string& fixture, const std::string& message) {
+    copy_fixture(fixture, dir_);
+    const ToolRun run = run_tool(dir_, "-i " + fixture + " -o out.sp " + GetParam().options);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_NE(run.out.find("** Error: " + fixture + " is not reduced: " + message), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("** done"), std::string::npos);
+    EXPECT_NE(read_file(path("out.sp")).find("* " + fixture + " is not reduced\n"), std::string::npos);
+  }
+};
+
+// A net of eight nodes whose pins are all current sources has no DC path to
+// ground: G is singular, although rounding leaves the solver a tiny pivot
+// rather than a zero one. Refused in every mode before any factorisation,
+// with the first node of the net, its line and the likely causes named.
+TEST_P(SingularConductance, FloatingNetIsRefusedWithItsNodeNamed) {
+  expect_refusal("floating_net.sp",
+                 "the node a (line 3) and the 7 nodes joined to it have no DC path to ground, so the "
+                 "conductance matrix is singular (likely causes: a net whose pins are all current sources "
+                 "or capacitors, an island of capacitors or inductors, a title read as a card on line 1: a "
+                 "title must begin with *)\n");
+}
+
+// Every node has a resistor to ground, but two G cards cancel the conductance
+// of a and b: the structure gives no hint, and the solver's singular pivot is
+// what refuses it, with the likely causes of that kind.
+TEST_P(SingularConductance, CancellingGCardsAreRefusedByTheSolver) {
+  expect_refusal("cancelling_g_cards.sp",
+                 "the sparse LU factorisation failed (the matrix is singular); likely causes: negative "
+                 "resistances or G cards that cancel a net's conductance to ground, element values too far "
+                 "apart for double precision\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SingularConductance, ::testing::ValuesIn(kModesAtOrderOne),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
 }  // namespace
