@@ -10,6 +10,7 @@
 #include "reduction/projection.h"
 #include "reduction/sampling_basis.h"
 #include "reduction/sparse_lu.h"
+#include "reduction/sparse_symmetry.h"
 #include "util/line_split.h"
 
 #include <itpp/base/timing.h>
@@ -227,6 +228,11 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
         std::string("the ports are outside the limits: ") + arrange_status_text(arranged));
   }
 
+  // G cards can make the conductance matrix non-symmetric, and then the
+  // model too; the writer realises the part that resistors cannot. Exact:
+  // rounding in the projection would blur the test on the model.
+  const bool symmetric = leading_block_is_symmetric(G_out, k - 1);
+
   // The basis builders start from B_out and a column per voltage source
   // between two non-ground nodes, so that the basis holds both of its port
   // nodes; the projection still takes B_out.
@@ -272,7 +278,7 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
   const WriteStatus written = write_reduced_netlist(
       model.Gr, model.Cr, model.Br, p, nV, model.n_red, model.n_red_nodes, output,
       circuit.isrc_names, circuit.vsrc_names, circuit.isrc_terminals, circuit.vsrc_terminals,
-      piece_index, single, opts.optimize, layout.n_isrc_nodes, layout.n_vsrc_nodes);
+      piece_index, single, opts.optimize, layout.n_isrc_nodes, layout.n_vsrc_nodes, symmetric);
   if (written != WriteStatus::ok) return refuse(netlist, output, write_status_text(written));
   std::puts("** done");
   realization_timer.stop();

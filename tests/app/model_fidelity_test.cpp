@@ -187,6 +187,48 @@ TEST_P(InductorToGround, AtAPortNodeIsRefusedInEveryMode) {
 INSTANTIATE_TEST_SUITE_P(Modes, InductorToGround, ::testing::ValuesIn(kModes), mode_name);
 
 // ---------------------------------------------------------------------------
+// G cards: a conductance matrix that is not symmetric.
+
+// The line with a G card, in delay mode with and without -d (which changes
+// nothing for an RC model): exact at DC, within 1e-3 up to 1 GHz at order 5,
+// better as the order grows; the part of the model that resistors cannot
+// hold is written as G cards.
+TEST_F(ModelFidelity, GCardCircuitInDelayModeMatchesAndImprovesWithOrder) {
+  copy_fixture("vccs_line.sp", dir_);
+  for (const char* optimise : {"", " -d"}) {
+    SCOPED_TRACE(optimise);
+    std::vector<double> band;
+    for (int order : {2, 3, 5}) {
+      SCOPED_TRACE(order);
+      ASSERT_TRUE(reduce("vccs_line.sp", "-q " + std::to_string(order) + optimise));
+      EXPECT_NE(read_file(path("reduced.sp")).find("\nG0_intercon_0 "), std::string::npos);
+      const Fidelity f = judge("vccs_line.sp", "dec 1 1 1e9");
+      std::printf("vccs_line.sp -q %d%s: DC %.2e, up to 1 GHz %.2e\n", order, optimise, f.dc, worst(f.band));
+      EXPECT_LT(f.dc, 1e-9);
+      band.push_back(worst(f.band));
+    }
+    EXPECT_LT(band[2], 1e-3);
+    EXPECT_LT(band[1], band[0]);
+    EXPECT_LT(band[2], band[1]);
+  }
+}
+
+// An RLC model with a G card: -d's congruence needs a symmetric conductance
+// matrix, so the default one is used after a warning, and the model matches.
+TEST_F(ModelFidelity, GCardRlcCircuitWithOptimisationUsesTheDefaultCongruence) {
+  copy_fixture("vccs_rlc_line.sp", dir_);
+  ASSERT_TRUE(reduce("vccs_rlc_line.sp", "-q 5 -d"));
+  EXPECT_NE(run_.out.find("** Warning: model optimization needs a symmetric conductance matrix, which G "
+                          "cards break; the default congruence is used\n"),
+            std::string::npos)
+      << run_.out;
+  const Fidelity f = judge("vccs_rlc_line.sp", "dec 1 1 1e9");
+  std::printf("vccs_rlc_line.sp -q 5 -d: DC %.2e, up to 1 GHz %.2e\n", f.dc, worst(f.band));
+  EXPECT_LT(f.dc, 1e-9);
+  EXPECT_LT(worst(f.band), 1e-3);
+}
+
+// ---------------------------------------------------------------------------
 // Conductance matrices that are singular.
 
 struct RefusalCase {
