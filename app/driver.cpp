@@ -92,7 +92,7 @@ std::string solver_failure(int64_t status) {
 }  // namespace
 
 int reduce_netlist(std::string netlist, ReductionOptions opts, std::string output, int piece_index,
-                   bool single) {
+                   bool single, const ReservedNames* reserved_names) {
   itpp::Real_Timer parser_timer, reduction_timer, realization_timer;
 
   std::cout << std::endl << kStars << std::endl;
@@ -275,10 +275,19 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
   realization_timer.start();
   std::cout << "** writing the reduced circuit into " << output << " ... " << std::endl;
 
+  // The netlist's own names that generated ones could equal (the node names
+  // matter; its element names other than sources never reach the output, but
+  // telling them apart would need a parse).
+  ReservedNames own_names;
+  if (reserved_names == nullptr) {
+    (void) collect_reserved_names(netlist, own_names);
+    reserved_names = &own_names;
+  }
   const WriteStatus written = write_reduced_netlist(
       model.Gr, model.Cr, model.Br, p, nV, model.n_red, model.n_red_nodes, output,
       circuit.isrc_names, circuit.vsrc_names, circuit.isrc_terminals, circuit.vsrc_terminals,
-      piece_index, single, opts.optimize, layout.n_isrc_nodes, layout.n_vsrc_nodes, symmetric);
+      piece_index, single, opts.optimize, layout.n_isrc_nodes, layout.n_vsrc_nodes, symmetric,
+      reserved_names);
   if (written != WriteStatus::ok) return refuse(netlist, output, write_status_text(written));
   std::puts("** done");
   realization_timer.stop();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/options.h"
+#include "netlist/generated_names.h"
 
 #include <string>
 
@@ -21,5 +22,10 @@
 // single netlist; a piece of a split netlist is copied all the same, so that no
 // piece vanishes from the collected output. Returns 0 when the reduced model
 // was written, -1 otherwise.
+//
+// reserved_names: the names of every piece of a split netlist that hold
+// "_intercon_" (lower case), which the generated names of the model must not
+// equal; without it (a single netlist) the netlist itself is scanned for
+// them when its model is written.
 int reduce_netlist(std::string netlist, ReductionOptions opts, std::string output, int piece_index,
-                   bool single);
+                   bool single, const ReservedNames* reserved_names = nullptr);

@@ -157,7 +157,7 @@ WriteStatus write_reduced_netlist(const itpp::mat& Gr, const itpp::mat& Cr, cons
                                   const std::vector<std::string>& isrc_terminals,
                                   const std::vector<std::string>& vsrc_terminals, int piece_index,
                                   bool single, bool optimize, int n_isrc_nodes, int n_vsrc_nodes,
-                                  bool symmetric) {
+                                  bool symmetric, const ReservedNames* reserved_names) {
   if (!all_finite(Gr) || !all_finite(Cr) || !all_finite(Br)) return WriteStatus::not_finite;
 
   const int n = n_red_nodes;
@@ -280,7 +280,12 @@ WriteStatus write_reduced_netlist(const itpp::mat& Gr, const itpp::mat& Cr, cons
     }
   }
 
-  const std::string suffix = "_intercon_" + int_to_string(piece_index);
+  const std::string suffix =
+      generated_name_suffix(piece_index, reserved_names != nullptr ? *reserved_names : ReservedNames(), n,
+                            {{'c', static_cast<int>(capacitors.size())},
+                             {'r', static_cast<int>(resistors.size())},
+                             {'l', static_cast<int>(inductors.size())},
+                             {'g', static_cast<int>(transconductances.size())}});
   auto node_text = [&](int node) -> std::string {
     if (node == 0) return "0";
     if (node < 0) return suffix;  // an end that was never found

@@ -11,6 +11,8 @@
 // "_intercon_<piece_index>", as every element name does.
 #pragma once
 
+#include "netlist/generated_names.h"
+
 #include <itpp/base/mat.h>
 
 #include <string>
@@ -42,6 +44,12 @@ const char* write_status_text(WriteStatus status);
 // <X(i, j) - X(j, i)>" (the G card stamps +g at row i, column j), written
 // after the inductors.
 //
+// reserved_names: netlist names (lower case) that the generated names must not
+// equal (netlist/generated_names.h). The suffix "_intercon_<piece_index>" is
+// kept unless a name made with it is one of them; then the first free
+// "_intercon_<piece_index>_<t>" (t = 1, 2, ...) serves every generated name
+// of the call.
+//
 // Reads the reduced model Gr, Cr ((n_red + n_vsrc) square) and Br
 // ((n_red + n_vsrc) x n_src) in the unknown order of ReducedModel: the
 // n_isrc_nodes current-source port nodes, the n_vsrc_nodes voltage-source port
@@ -70,4 +78,4 @@ WriteStatus write_reduced_netlist(const itpp::mat& Gr, const itpp::mat& Cr, cons
                                   const std::vector<std::string>& isrc_terminals,
                                   const std::vector<std::string>& vsrc_terminals, int piece_index,
                                   bool single, bool optimize, int n_isrc_nodes, int n_vsrc_nodes,
-                                  bool symmetric = true);
+                                  bool symmetric = true, const ReservedNames* reserved_names = nullptr);

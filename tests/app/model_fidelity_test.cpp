@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -226,6 +228,74 @@ TEST_F(ModelFidelity, GCardRlcCircuitWithOptimisationUsesTheDefaultCongruence) {
   std::printf("vccs_rlc_line.sp -q 5 -d: DC %.2e, up to 1 GHz %.2e\n", f.dc, worst(f.band));
   EXPECT_LT(f.dc, 1e-9);
   EXPECT_LT(worst(f.band), 1e-3);
+}
+
+// ---------------------------------------------------------------------------
+// Node names that read like generated ones.
+
+// The node lines of reduced.sp (nodes: the fields after the element name up
+// to the value), lower-cased.
+std::vector<std::string> written_nodes(const std::string& text) {
+  std::vector<std::string> nodes;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    std::string word;
+    while (fields >> word) {
+      for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      f.push_back(word);
+    }
+    if (f.size() < 4 || f[0][0] == '*') continue;
+    nodes.insert(nodes.end(), f.begin() + 1, f.end() - 1);
+  }
+  return nodes;
+}
+
+// The port node "3_INTERCON_0" equals internal node 3 of piece 0 as SPICE
+// compares names: the generated names take another suffix, the port stays a
+// node of its own and the model matches.
+TEST_F(ModelFidelity, PortNodeNamedLikeAGeneratedNodeStaysApart) {
+  copy_fixture("name_clash.sp", dir_);
+  ASSERT_TRUE(reduce("name_clash.sp", "-q 2"));
+  const std::string written = read_file(path("reduced.sp"));
+  EXPECT_NE(written.find("R0_intercon_0_1 "), std::string::npos) << written;
+  for (const std::string& node : written_nodes(written))
+    EXPECT_TRUE(node == "3_intercon_0" || node == "in" || node == "0" ||
+                node.find("_intercon_0_1") != std::string::npos)
+        << node;
+  const Fidelity f = judge("name_clash.sp", "dec 1 1 1e10");
+  std::printf("name_clash.sp -q 2: DC %.2e, 1 Hz-10 GHz %.2e\n", f.dc, worst(f.band));
+  EXPECT_LT(f.dc, 1e-9);
+  EXPECT_LT(worst(f.band, 0, 9), 1e-3);
+}
+
+// Split netlists: piece 1 is too small and is copied with its node
+// "3_intercon_2", which piece 2's model would make up for its internal node
+// 3. The whole output simulates like the two pieces side by side.
+TEST_F(ModelFidelity, GeneratedNamesAvoidTheNamesOfOtherPieces) {
+  const std::string piece1 = "I1 a 0 0\nR1 a 3_intercon_2 10\nC1 3_intercon_2 0 1e-13\nR2 3_intercon_2 0 100\n";
+  // A ten-segment RC line with a current-source port at each end.
+  std::string piece2 = "I2 in 0 0\nI3 out 0 0\nRload out 0 1000\n";
+  for (int i = 1; i <= 10; ++i) {
+    const std::string from = i == 1 ? "in" : "n" + std::to_string(i - 1);
+    const std::string to = i == 10 ? "out" : "n" + std::to_string(i);
+    piece2 += "Rs" + std::to_string(i) + " " + from + " " + to + " 10\nCs" + std::to_string(i) + " " + to +
+              " 0 1e-13\n";
+  }
+  write_file(path("split.int"), piece1 + "**qurel_intercon_divide**\n" + piece2 + "**qurel_intercon_divide**\n");
+  write_file(path("split.info"), "0 2\n");
+  write_file(path("whole.sp"), piece1 + piece2);
+  const ToolRun run = run_tool(dir_, "-i split.sp -o reduced.sp -q 2");
+  ASSERT_EQ(run.exit_status, 0);
+  ASSERT_NE(run.out.find("** done"), std::string::npos) << run.out;
+  const std::string written = read_file(path("reduced.sp"));
+  EXPECT_NE(written.find("R0_intercon_2_1 "), std::string::npos) << written;
+  const Fidelity f = judge("whole.sp", "dec 1 1 1e10");
+  std::printf("two pieces, -q 2: DC %.2e, 1 Hz-10 GHz %.2e\n", f.dc, worst(f.band));
+  EXPECT_LT(f.dc, 1e-9);
+  EXPECT_LT(worst(f.band, 0, 9), 1e-3);
 }
 
 // ---------------------------------------------------------------------------
