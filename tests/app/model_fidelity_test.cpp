@@ -136,6 +136,21 @@ TEST_F(ModelFidelity, FloatingVoltagePortInDelayModeMatchesAtDcAndImprovesWithOr
   }
 }
 
+// The basis starts from three columns for the ladder's two ports, and the
+// driver's order bound and sampling-point raise count them: n = 22 unknowns
+// allow order (22 - 3) / 2 - 3 = 6, and no sampling point (-n 0) is raised to
+// 6 / 3 = 2 for order 6 (with two columns per point these would be 8 and 3).
+TEST_F(ModelFidelity, OrderBoundAndSamplingPointsCountTheStartColumns) {
+  copy_fixture("vport_ladder.sp", dir_);
+  ToolRun run = run_tool(dir_, "-i vport_ladder.sp -o reduced.sp -q 7");
+  EXPECT_NE(run.out.find("** Warning: reduced order is too large, please set it smaller than 6\n"),
+            std::string::npos)
+      << run.out;
+  run = run_tool(dir_, "-i vport_ladder.sp -o reduced.sp -m analog -n 0 -q 6");
+  EXPECT_NE(run.out.find("** the number of sampling points is changed to 2.\n"), std::string::npos)
+      << run.out;
+}
+
 class FloatingVoltagePort : public ModelFidelity, public ::testing::WithParamInterface<ModeCase> {};
 
 // The mixed ports in each mode, over the band the model is built for.

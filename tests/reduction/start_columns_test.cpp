@@ -15,6 +15,7 @@
 #include <itpp/base/algebra/ls_solve.h>
 
 #include <cmath>
+#include <complex>
 #include <vector>
 
 namespace {
@@ -129,6 +130,28 @@ TEST(StartColumns, KrylovModelMatchesTheFullCircuitsMoments) {
         }
       }
     }
+  }
+}
+
+// With the extra columns a basis may have more columns than the circuit has
+// internal nodes (here 3 against 2): the projection then keeps the whole
+// internal space, and the model is the circuit itself at every frequency.
+TEST(StartColumns, BasisWiderThanTheInternalNodesGivesTheExactModel) {
+  const mna::System full = ladder(4, {{'I', 1, 0, 0, 0, 0}, {'V', 2, 4, 0, 0, 0}});
+  const Arranged a = arrange(full);
+  itpp::Sparse_Mat<double> B_start;
+  ASSERT_EQ(start_columns(a.B, a.layout, B_start), 1);
+  itpp::mat V;
+  ASSERT_EQ(krylov_basis(1, a.G, a.C, B_start, V), 0);
+  ASSERT_GT(V.cols(), full.first_inductor_index - 1 - a.layout.n_isrc_nodes - a.layout.n_vsrc_nodes);
+  ReducedModel m;
+  project_model(a.G, a.C, a.B, m, V, full.first_inductor_index, full.n_vsrc, a.layout);
+  for (double f : {0.0, 1e8, 1e10}) {
+    SCOPED_TRACE(f);
+    const std::complex<double> s(0.0, 2 * M_PI * f);
+    EXPECT_LT(truth::relative_difference(truth::port_response(m.Gr, m.Cr, m.Br, s),
+                                         truth::port_response(full.G, full.C, full.B, s)),
+              1e-12);
   }
 }
 
