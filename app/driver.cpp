@@ -100,8 +100,8 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
   std::cout << "** parsering original spice netlist ... \n";
   parser_timer.start();
   std::cout << "** input file name: " << netlist << std::endl;
-  std::string dc_fault;
-  if (parse_netlist(netlist, &dc_fault) == 0) {
+  NetlistChecks checks;
+  if (parse_netlist(netlist, &checks) == 0) {
     // The parser has said why. A piece of a split netlist is still copied, so
     // that the collected output keeps every piece of the circuit.
     if (!single) copy_unreduced(netlist, output, " is not reduced");
@@ -212,7 +212,7 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
   // A G that is singular by the netlist's structure gives no model that holds
   // at DC, in any mode; refused alike here rather than met (or, rounding
   // leaving a tiny pivot, not met) in a factorisation.
-  if (!dc_fault.empty()) return refuse(netlist, output, dc_fault);
+  if (!checks.dc_fault.empty()) return refuse(netlist, output, checks.dc_fault);
 
   itpp::Sparse_Mat<double> G_out, C_out, B_out;
   PortLayout layout;
@@ -230,8 +230,9 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
 
   // G cards can make the conductance matrix non-symmetric, and then the
   // model too; the writer realises the part that resistors cannot. Exact:
-  // rounding in the projection would blur the test on the model.
-  const bool symmetric = leading_block_is_symmetric(G_out, k - 1);
+  // rounding in the projection would blur a test on the model. The matrix is
+  // tested only when the stamps leave it open.
+  const bool symmetric = checks.symmetric_conductance || leading_block_is_symmetric(G_out, k - 1);
 
   // The basis builders start from B_out and a column per voltage source
   // between two non-ground nodes, so that the basis holds both of its port

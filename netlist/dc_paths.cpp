@@ -97,46 +97,69 @@ DcFault find_dc_fault(const NetlistTables& t) {
   const int last_inductor = last_unknown - t.n_vsrc;  // inductors: N + 1 .. last_inductor
   auto is_unknown = [&](int id) { return t.unknowns[id] >= 1; };
   auto is_node = [&](int id) { return t.unknowns[id] >= 1 && t.unknowns[id] <= N; };
+  auto counts_in_sum = [&](const Stamp& s) { return s.value != 0.0 && is_unknown(s.row) && is_node(s.col); };
 
-  // Nets: the unknowns joined by the off-diagonal entries of G.
+  // One pass: nets (the unknowns joined by the off-diagonal entries of G)
+  // and, per row, the rounded sum over the node columns with a bound on its
+  // rounding error. A sum beyond its bound is not zero, and ties its net:
+  // that settles every net of a sound circuit without exact sums.
   DisjointSets nets(m);
-  for (const Stamp& s : t.g_stamps)
+  std::vector<double> sum(m, 0.0), magnitude(m, 0.0);
+  std::vector<int> terms(m, 0);
+  for (const Stamp& s : t.g_stamps) {
     if (s.value != 0.0 && s.row != s.col && is_unknown(s.row) && is_unknown(s.col)) nets.join(s.row, s.col);
-
-  // Each row's sum over the node columns, its values gathered by row first
-  // (a counting sort of the stamps).
-  std::vector<size_t> start(m + 1, 0);
-  for (const Stamp& s : t.g_stamps)
-    if (s.value != 0.0 && is_unknown(s.row) && is_node(s.col)) ++start[s.row + 1];
-  for (size_t id = 0; id < m; ++id) start[id + 1] += start[id];
-  std::vector<double> values(start[m]);
-  std::vector<size_t> fill(start.begin(), start.end() - 1);
-  for (const Stamp& s : t.g_stamps)
-    if (s.value != 0.0 && is_unknown(s.row) && is_node(s.col)) values[fill[s.row]++] = s.value;
+    if (!counts_in_sum(s)) continue;
+    sum[s.row] += s.value;
+    magnitude[s.row] += std::fabs(s.value);
+    ++terms[s.row];
+  }
   std::vector<char> tied(m, 0);
-  std::vector<double> partials;
   for (size_t id = 0; id < m; ++id) {
-    const size_t count = start[id + 1] - start[id];
-    if (count > 0 && !exact_sum_is_zero(values.data() + start[id], count, partials))
+    // |rounded - exact| <= (terms - 1) u sum|v| (u = 2^-53), with room to spare.
+    if (terms[id] > 0 && std::fabs(sum[id]) > terms[id] * 0x1p-52 * magnitude[id])
       tied[nets.find(static_cast<int>(id))] = 1;
   }
-  values = std::vector<double>();
+  sum = std::vector<double>();
+  magnitude = std::vector<double>();
 
-  std::vector<int> net_size(m, 0);
+  // The rows of nets not tied so far, summed exactly (their values gathered
+  // by row first). None in a sound circuit.
+  auto open_net = [&](int id) { return !tied[nets.find(id)]; };
+  bool any_open = false;
+  for (size_t id = 0; id < m && !any_open; ++id) any_open = terms[id] > 0 && open_net(static_cast<int>(id));
+  if (any_open) {
+    std::vector<size_t> start(m + 1, 0);
+    for (size_t id = 0; id < m; ++id)
+      start[id + 1] = start[id] + (open_net(static_cast<int>(id)) ? static_cast<size_t>(terms[id]) : 0);
+    auto doubtful = [&](const Stamp& s) { return counts_in_sum(s) && open_net(s.row); };
+    std::vector<double> values(start[m]);
+    std::vector<size_t> fill(start.begin(), start.end() - 1);
+    for (const Stamp& s : t.g_stamps)
+      if (doubtful(s)) values[fill[s.row]++] = s.value;
+    std::vector<double> partials;
+    std::vector<char> nonzero(m, 0);
+    for (size_t id = 0; id < m; ++id) {
+      const size_t count = start[id + 1] - start[id];
+      if (count > 0 && !exact_sum_is_zero(values.data() + start[id], count, partials)) nonzero[id] = 1;
+    }
+    for (size_t id = 0; id < m; ++id)
+      if (nonzero[id]) tied[nets.find(static_cast<int>(id))] = 1;
+  }
+
   for (size_t id = 0; id < m; ++id) {
-    if (!is_node(static_cast<int>(id))) continue;
-    const int root = nets.find(static_cast<int>(id));
-    if (tied[root]) continue;
-    ++net_size[root];
+    if (!is_node(static_cast<int>(id)) || !open_net(static_cast<int>(id))) continue;
     if (fault.kind == DcFault::none || t.unknowns[id] < t.unknowns[fault.id]) {
       fault.kind = DcFault::floating_net;
       fault.id = static_cast<int>(id);
     }
   }
   if (fault.kind == DcFault::floating_net) {
-    fault.net_nodes = net_size[nets.find(fault.id)];
+    const int root = nets.find(fault.id);
+    for (size_t id = 0; id < m; ++id)
+      if (is_node(static_cast<int>(id)) && nets.find(static_cast<int>(id)) == root) ++fault.net_nodes;
     return fault;
   }
+  if (last_inductor <= N) return fault;
 
   // Loops of inductors: each inductor joins its nodes (ground, id 0, where it
   // has one node entry); one that joins two nodes joined already closes a loop.

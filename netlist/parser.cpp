@@ -1,6 +1,6 @@
 #include "netlist/parser.h"
 
-#include "netlist/dc_paths.h"
+#include "netlist/netlist_checks.h"
 
 #include "util/huge_pages.h"
 #include "util/line_split.h"
@@ -461,9 +461,9 @@ int read_netlist(const std::string& path, NetlistTables& tables) {
   return 1;
 }
 
-int parse_netlist(std::string path, std::string* dc_fault) {
+int parse_netlist(std::string path, NetlistChecks* checks) {
   NetlistTables tables;
   if (read_netlist(path, tables) == 0) return 0;
-  if (dc_fault != nullptr) *dc_fault = dc_fault_cause(path, tables);
+  if (checks != nullptr) *checks = check_netlist(path, tables);
   return write_exchange_files(path, tables) ? 1 : 0;
 }

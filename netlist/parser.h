@@ -23,6 +23,7 @@
 #pragma once
 
 #include "netlist/exchange_files.h"
+#include "netlist/netlist_checks.h"
 
 #include <string>
 
@@ -38,9 +39,9 @@ int read_netlist(const std::string& path, NetlistTables& tables);
 // read_netlist, then write_exchange_files. Returns 1 when the netlist was read
 // and the exchange files were written, 0 when it was refused or the files
 // could not be written (a message says why); then no exchange file is left.
-// With dc_fault, the tables are also checked for what makes the conductance
-// matrix singular by its structure (a net without a DC path to ground, a loop
-// of inductors: netlist/dc_paths.h); *dc_fault receives the cause, naming a
-// node or an inductor, or is emptied when there is none. The exchange files
+// With checks, the tables are also checked (netlist/netlist_checks.h) for what
+// makes the conductance matrix singular by its structure (a net without a DC
+// path to ground, a loop of inductors), naming a node or an inductor, and for
+// a conductance matrix that is symmetric by its stamps; the exchange files
 // are written either way: the caller decides.
-int parse_netlist(std::string path, std::string* dc_fault = nullptr);
+int parse_netlist(std::string path, NetlistChecks* checks = nullptr);

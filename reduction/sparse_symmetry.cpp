@@ -9,36 +9,45 @@
 bool leading_block_is_symmetric(const itpp::Sparse_Mat<double>& A, int m) {
   m = std::max(0, std::min({m, A.rows(), A.cols()}));
   const size_t n = static_cast<size_t>(m);
-  // Scanning the columns c in order, an entry below the diagonal, A(r, c)
-  // with r > c, is the entry (c, r) of the transpose: these come grouped by
-  // their transposed row c already. The entries above it, A(r, c) with r < c,
-  // are grouped by their row r through a counting sort; scanning c in order
-  // leaves each row's columns ascending. Both lists then hold, row by row,
-  // (column, value) pairs that must agree one for one. 16 bytes per
-  // off-diagonal entry.
-  std::vector<size_t> lower_start(n + 1, 0), upper_start(n + 1, 0);
-  std::vector<std::pair<int, double>> lower, entries;
+  // The block's off-diagonal entries in compressed columns, rows ascending
+  // (12 bytes per entry).
+  std::vector<size_t> start(n + 1, 0);
+  std::vector<int> rows;
+  std::vector<double> values;
+  // Reserved once: growing by doubling would touch fresh memory many times.
+  const size_t most = stored_entry_count(A);
+  rows.reserve(most);
+  values.reserve(most);
+  std::vector<std::pair<int, double>> entries;
   for (int c = 0; c < m; ++c) {
     stored_column(A, c, entries);
-    const size_t first = lower.size();
+    std::sort(entries.begin(), entries.end());
     for (const auto& e : entries) {
       if (e.first >= m || e.first == c || e.second == 0.0) continue;
-      if (e.first > c)
-        lower.push_back(e);
-      else
-        ++upper_start[e.first + 1];
+      rows.push_back(e.first);
+      values.push_back(e.second);
     }
-    std::sort(lower.begin() + static_cast<std::ptrdiff_t>(first), lower.end());
-    lower_start[c + 1] = lower.size();
+    start[c + 1] = rows.size();
   }
-  for (size_t r = 0; r < n; ++r) upper_start[r + 1] += upper_start[r];
-  if (upper_start[n] != lower.size()) return false;
-  std::vector<std::pair<int, double>> upper(upper_start[n]);
-  std::vector<size_t> fill(upper_start.begin(), upper_start.end() - 1);
-  for (int c = 0; c < m; ++c) {
-    stored_column(A, c, entries);
-    for (const auto& e : entries)
-      if (e.first < c && e.second != 0.0) upper[fill[e.first]++] = {c, e.second};
+  // Visiting the columns j in order, the entries above the diagonal, (i, j)
+  // with i < j, meet the mirrors (j, i) in the order of j for every column i:
+  // each must be the next entry below the diagonal of column i that has not
+  // been met yet. The matrix is symmetric when every such mirror is there
+  // with the same value and none is left over.
+  std::vector<size_t> next(n);
+  for (size_t c = 0; c < n; ++c)
+    next[c] = static_cast<size_t>(std::upper_bound(rows.begin() + start[c], rows.begin() + start[c + 1],
+                                                   static_cast<int>(c)) -
+                                  rows.begin());
+  for (size_t j = 0; j < n; ++j) {
+    for (size_t k = start[j]; k < start[j + 1] && rows[k] < static_cast<int>(j); ++k) {
+      const size_t i = static_cast<size_t>(rows[k]);
+      const size_t mirror = next[i]++;
+      if (mirror >= start[i + 1] || rows[mirror] != static_cast<int>(j) || values[mirror] != values[k])
+        return false;
+    }
   }
-  return lower_start == upper_start && lower == upper;
+  for (size_t c = 0; c < n; ++c)
+    if (next[c] != start[c + 1]) return false;
+  return true;
 }

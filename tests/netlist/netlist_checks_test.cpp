@@ -1,7 +1,10 @@
-// The structural check for a singular conductance matrix: a table of small
-// netlists, each judged against the rank of its G computed densely from the
-// parsed stamps (truth independent of the check's row sums and unions).
+// The checks of a parsed netlist's stamps. The structural check for a
+// singular conductance matrix: a table of small netlists, each judged against
+// the rank of its G computed densely from the parsed stamps (truth
+// independent of the check's row sums and unions). The symmetry by stamps:
+// against the assembled matrix.
 #include "netlist/dc_paths.h"
+#include "netlist/netlist_checks.h"
 #include "netlist/parser.h"
 
 #include "scratch_dir.h"
@@ -10,6 +13,7 @@
 #include <itpp/base/algebra/svd.h>
 #include <itpp/base/mat.h>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -133,6 +137,46 @@ TEST(DcPaths, CauseNamesTheNodeAndItsLine) {
     ASSERT_EQ(read_netlist(path, t), 1);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(dc_fault_cause(path, t), c.cause);
+  }
+}
+
+// Symmetric by its stamps only when it is symmetric; a G card from a node to
+// ground leaves the question open unless the next card mirrors it.
+TEST(NetlistChecks, ConductanceIsSymmetricByStampsOnlyWhenItIs) {
+  struct Case {
+    const char* what;
+    const char* netlist;
+    bool by_stamps;
+  };
+  const Case cases[] = {
+      {"resistors, inductors, sources", "I1 a 0 0\nR1 a b 3\nR2 b a 7\nL1 b c 1e-9\nV1 c 0 0\nR3 c 0 1\n", true},
+      {"a G card that acts as a conductance", "I1 a 0 0\nR1 a b 3\nG1 a b a b 0.5\nR2 b 0 1\n", true},
+      {"a G card from a node to ground", "I1 a 0 0\nR1 a b 3\nG1 b 0 a 0 0.5\nR2 b 0 1\n", false},
+      {"two G cards that mirror each other", "I1 a 0 0\nR1 a b 3\nG1 b 0 a 0 0.5\nG2 a 0 b 0 0.5\nR2 b 0 1\n",
+       true},
+      {"the same two apart", "I1 a 0 0\nR1 a b 3\nG1 b 0 a 0 0.5\nR2 b 0 1\nG2 a 0 b 0 0.5\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    NetlistTables t;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(read_netlist(scratch.write("net.sp", c.netlist), t), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(stamps_keep_conductance_symmetric(t), c.by_stamps);
+    // The node block as assembled, in stamp order: symmetric when the
+    // stamps say so.
+    std::map<std::pair<int, int>, double> g;
+    for (const Stamp& s : t.g_stamps)
+      if (t.unknowns[s.row] <= t.n_nodes && t.unknowns[s.col] <= t.n_nodes) g[{s.row, s.col}] += s.value;
+    bool symmetric = true;
+    for (const auto& e : g) {
+      const auto mirror = g.find({e.first.second, e.first.first});
+      if (mirror == g.end() || mirror->second != e.second) symmetric = false;
+    }
+    if (c.by_stamps) {
+      EXPECT_TRUE(symmetric);
+    }
   }
 }
 
