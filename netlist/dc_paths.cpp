@@ -162,23 +162,24 @@ DcFault find_dc_fault(const NetlistTables& t) {
   if (last_inductor <= N) return fault;
 
   // Loops of inductors: each inductor joins its nodes (ground, id 0, where it
-  // has one node entry); one that joins two nodes joined already closes a loop.
-  std::vector<int> first(m, -1), second(m, -1);
+  // has one node entry, or none); one that joins two nodes joined already
+  // closes a loop.
+  std::vector<int> first(m, 0), second(m, 0);
   std::vector<int> inductors;
+  for (size_t id = 0; id < m; ++id)
+    if (t.unknowns[id] > N && t.unknowns[id] <= last_inductor) inductors.push_back(static_cast<int>(id));
   for (const Stamp& s : t.g_stamps) {
     const int u = t.unknowns[s.row];
     if (s.value == 0.0 || u <= N || u > last_inductor || !is_node(s.col)) continue;
-    if (first[s.row] < 0) {
+    if (first[s.row] == 0)
       first[s.row] = s.col;
-      inductors.push_back(s.row);
-    } else if (first[s.row] != s.col && second[s.row] < 0) {
+    else if (first[s.row] != s.col && second[s.row] == 0)
       second[s.row] = s.col;
-    }
   }
   std::sort(inductors.begin(), inductors.end(), [&](int a, int b) { return t.unknowns[a] < t.unknowns[b]; });
   DisjointSets loops(m);
   for (int l : inductors) {
-    if (!loops.join(first[l], second[l] < 0 ? 0 : second[l])) {
+    if (!loops.join(first[l], second[l])) {
       fault.kind = DcFault::inductor_loop;
       fault.id = l;
       return fault;

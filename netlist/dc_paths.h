@@ -15,7 +15,8 @@
 //   net adds -1 and +1 to its branch row). A resistor, inductor or voltage
 //   source to ground, or a G card controlled from ground, leaves a non-zero
 //   sum and ties the net.
-// - a loop of inductors (ground counts as a node of the loop): the current
+// - a loop of inductors (ground counts as a node of the loop, and an
+//   inductor without a node entry runs from ground to ground): the current
 //   around it solves G y = 0, since inductor rows hold node entries only.
 // Sums are exact: an accumulation of partial sums that loses no bit, so a
 // value of ten orders of magnitude below its neighbours still ties a net.

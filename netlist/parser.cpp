@@ -216,6 +216,21 @@ bool capacitor(Parser& p) {
   return true;
 }
 
+// The stamp of a branch current `branch` (an inductor's or a voltage
+// source's) from n1 to n2 (n1 != n2) into G: the branch equation's -1 at n1
+// and +1 at n2, and the current leaving n1 and entering n2. Ground has no row
+// or column, so a branch to ground stamps its other node alone.
+void stamp_branch(StampMap& g, int branch, int n1, int n2) {
+  if (n1 != 0) {
+    g.push_back({branch, n1, -1.0});
+    g.push_back({n1, branch, 1.0});
+  }
+  if (n2 != 0) {
+    g.push_back({branch, n2, 1.0});
+    g.push_back({n2, branch, -1.0});
+  }
+}
+
 bool inductor(Parser& p) {
   double v = 0.0;
   int id = 0, n1 = 0, n2 = 0;
@@ -226,29 +241,15 @@ bool inductor(Parser& p) {
   if (!define_element(p, kInductor, id)) return false;
   p.t.c_stamps.push_back({id, id, v});
   if (!meet_node(p, 1, true, n1) || !meet_node(p, 2, true, n2)) return false;
-  // The branch equation v(n1) - v(n2) = L di/dt and the current leaving n1
-  // and entering n2; ground has no row or column, so an inductor to ground
-  // stamps its other node alone, as the other elements do. With n1 == n2 the
-  // later of two settings of one entry stays.
+  // The branch equation v(n1) - v(n2) = L di/dt; an inductor to ground stamps
+  // its other node alone, as the other elements do. With n1 == n2 the later
+  // of two settings of one entry stays.
   if (n1 == n2) {
     p.t.g_stamps.push_back({id, n1, 1.0});
     p.t.g_stamps.push_back({n1, id, -1.0});
     return true;
   }
-  if (n2 == 0) {
-    p.t.g_stamps.push_back({id, n1, -1.0});
-    p.t.g_stamps.push_back({n1, id, 1.0});
-    return true;
-  }
-  if (n1 == 0) {
-    p.t.g_stamps.push_back({id, n2, 1.0});
-    p.t.g_stamps.push_back({n2, id, -1.0});
-    return true;
-  }
-  p.t.g_stamps.push_back({id, n1, -1.0});
-  p.t.g_stamps.push_back({id, n2, 1.0});
-  p.t.g_stamps.push_back({n1, id, 1.0});
-  p.t.g_stamps.push_back({n2, id, -1.0});
+  stamp_branch(p.t.g_stamps, id, n1, n2);
   return true;
 }
 
@@ -282,20 +283,7 @@ bool voltage_source(Parser& p) {
   p.t.b_stamps.push_back({id, id, -1.0});
   p.t.vsrc_terminals.emplace_back(p.fields[1]);
   p.t.vsrc_terminals.emplace_back(p.fields[2]);
-  if (n2 == 0) {
-    p.t.g_stamps.push_back({id, n1, -1.0});
-    p.t.g_stamps.push_back({n1, id, 1.0});
-    return true;
-  }
-  if (n1 == 0) {
-    p.t.g_stamps.push_back({id, n2, 1.0});
-    p.t.g_stamps.push_back({n2, id, -1.0});
-    return true;
-  }
-  p.t.g_stamps.push_back({id, n1, -1.0});
-  p.t.g_stamps.push_back({id, n2, 1.0});
-  p.t.g_stamps.push_back({n1, id, 1.0});
-  p.t.g_stamps.push_back({n2, id, -1.0});
+  stamp_branch(p.t.g_stamps, id, n1, n2);
   return true;
 }
 

@@ -105,6 +105,21 @@ TEST(DcPaths, FindsWhatMakesGSingularAndNothingElse) {
   }
 }
 
+// An inductor whose row holds no node entry (both of its ends ground, which
+// the parser leaves out with a warning) is a loop of its own.
+TEST(DcPaths, InductorWithoutNodeEntryIsALoop) {
+  NetlistTables t;
+  t.names = {"0", "a", "L1"};
+  t.unknowns = {0, 1, 2};
+  t.ports = {0, 0, 0};
+  t.n_nodes = 1;
+  t.g_stamps = {{1, 1, 1.0}};
+  t.c_stamps = {{2, 2, 1e-9}};
+  const DcFault fault = find_dc_fault(t);
+  EXPECT_EQ(fault.kind, DcFault::inductor_loop);
+  EXPECT_EQ(fault.id, 2);
+}
+
 // The cause names the node and the card line that first names it (a title
 // read as a card is line 1) and lists the likely causes; a loop names its
 // closing inductor.
