@@ -153,15 +153,19 @@ TEST_F(ModelFidelity, OrderBoundAndSamplingPointsCountTheStartColumns) {
 
 class FloatingVoltagePort : public ModelFidelity, public ::testing::WithParamInterface<ModeCase> {};
 
-// The mixed ports in each mode, over the band the model is built for.
+// The mixed ports, on the ladder and on an 8 x 8 mesh of random values, in
+// each mode over the band the model is built for.
 TEST_P(FloatingVoltagePort, ModelMatchesAtDcAndOverTheBand) {
   const ModeCase& c = GetParam();
-  copy_fixture("vport_mixed.sp", dir_);
-  ASSERT_TRUE(reduce("vport_mixed.sp", c.options));
-  const Fidelity f = judge("vport_mixed.sp", c.sweep);
-  std::printf("vport_mixed.sp %s: DC %.2e, band %.2e\n", c.label, f.dc, worst(f.band));
-  EXPECT_LT(f.dc, c.dc_bound);
-  EXPECT_LT(worst(f.band), c.band_bound);
+  for (const char* fixture : {"vport_mixed.sp", "vport_mesh.sp"}) {
+    SCOPED_TRACE(fixture);
+    copy_fixture(fixture, dir_);
+    ASSERT_TRUE(reduce(fixture, c.options));
+    const Fidelity f = judge(fixture, c.sweep);
+    std::printf("%s %s: DC %.2e, band %.2e\n", fixture, c.label, f.dc, worst(f.band));
+    EXPECT_LT(f.dc, c.dc_bound);
+    EXPECT_LT(worst(f.band), c.band_bound);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FloatingVoltagePort, ::testing::ValuesIn(kModes), mode_name);
