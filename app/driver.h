@@ -15,8 +15,9 @@
 // internal node names. Progress, warnings and errors go to standard output.
 //
 // A circuit that is parsed but not reduced (too small for the order, without a
-// port source, outside the port limits, invalid analog parameters, a failed
-// factorisation, a non-finite or unrealisable model) is appended to output as
+// port source, a conductance matrix singular by the netlist's structure, outside
+// the port limits, invalid analog parameters, a failed factorisation, a
+// non-finite or unrealisable model) is appended to output as
 // a copy of its own text under a comment line, without its marker lines. A
 // netlist that the parser refuses, and an unknown method, append nothing for a
 // single netlist; a piece of a split netlist is copied all the same, so that no

@@ -62,8 +62,9 @@ const char* write_status_text(WriteStatus status);
 // terminals 2k and 2k + 1 are its first and second node.
 //
 // Appends to output: all capacitors, then all resistors, then all inductors,
-// then (models that are not symmetric) all G cards, one line per current source whose name is not a marker (second
-// "_"-separated field "qurel") and one per voltage source, with the value 0;
+// then (models that are not symmetric) all G cards, one line per current
+// source whose name is not a marker (second "_"-separated field "qurel") and
+// one per voltage source, with the value 0;
 // in single mode then an empty line and ".end". All lines are formed and
 // checked before the file is opened, so a failure appends nothing.
 // An RLC model is written only when no port node is joined to an inductor
