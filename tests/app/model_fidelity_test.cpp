@@ -234,6 +234,21 @@ TEST_F(ModelFidelity, GCardCircuitInDelayModeMatchesAndImprovesWithOrder) {
   }
 }
 
+class GCards : public ModelFidelity, public ::testing::WithParamInterface<ModeCase> {};
+
+// The same line in every mode.
+TEST_P(GCards, ModelMatchesInEveryMode) {
+  const ModeCase& c = GetParam();
+  copy_fixture("vccs_line.sp", dir_);
+  ASSERT_TRUE(reduce("vccs_line.sp", c.options));
+  const Fidelity f = judge("vccs_line.sp", c.sweep);
+  std::printf("vccs_line.sp %s: DC %.2e, band %.2e\n", c.label, f.dc, worst(f.band));
+  EXPECT_LT(f.dc, c.dc_bound);
+  EXPECT_LT(worst(f.band), c.band_bound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GCards, ::testing::ValuesIn(kModes), mode_name);
+
 // An RLC model with a G card: -d's congruence needs a symmetric conductance
 // matrix, so the default one is used after a warning, and the model matches.
 TEST_F(ModelFidelity, GCardRlcCircuitWithOptimisationUsesTheDefaultCongruence) {
