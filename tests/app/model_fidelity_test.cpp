@@ -2,7 +2,9 @@
 // they did not simulate like the original: voltage-source ports between two
 // non-ground nodes, G cards, inductors to ground, node names that read like
 // generated ones. Each is reduced by qurel_cmd and judged in ngspice against
-// the original netlist, at DC (operating point) and over a sweep (AC).
+// the original netlist, at DC (operating point) and over a sweep (AC). And
+// the circuits that no model can describe (a port node joined to an
+// inductor, a singular conductance matrix), refused alike in every mode.
 #include "netlist_truth.h"
 #include "spice_run.h"
 #include "scratch_test.h"
