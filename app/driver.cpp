@@ -10,6 +10,7 @@
 #include "reduction/projection.h"
 #include "reduction/sampling_basis.h"
 #include "reduction/sparse_lu.h"
+#include "reduction/sparse_symmetry.h"
 #include "util/line_split.h"
 #include "util/text_io.h"
 
@@ -119,12 +120,18 @@ bool too_large_to_hold(int64_t rows, int64_t columns) { return rows > 0 && colum
 
 std::string solver_failure(int64_t status) {
   if (status == kDenseDecompositionFailed) return lu_status_text(status);
-  return "the sparse LU factorisation failed (" + lu_status_text(status) + ")";
+  std::string text = "the sparse LU factorisation failed (" + lu_status_text(status) + ")";
+  // Every net has a DC path to ground by then (the parser's check), so what
+  // is left is numerical.
+  if (status == kLuSingularMatrix)
+    text += "; likely causes: negative resistances or G cards that cancel a net's conductance to ground, "
+            "element values too far apart for double precision";
+  return text;
 }
 
 // Everything reduce_netlist does; std::bad_alloc from the libraries passes.
 int reduce_steps(const std::string& netlist, ReductionOptions opts, const std::string& output, int piece_index,
-                 bool single) {
+                 bool single, const ReservedNames* reserved_names) {
   itpp::Real_Timer parser_timer, reduction_timer, realization_timer;
   const auto refuse = [single](const std::string& file, const std::string& out, const std::string& cause) {
     return refuse_and_copy(file, out, cause, single);
@@ -135,7 +142,8 @@ int reduce_steps(const std::string& netlist, ReductionOptions opts, const std::s
   std::cout << "** parsering original spice netlist ... \n";
   parser_timer.start();
   std::cout << "** input file name: " << netlist << std::endl;
-  const int parsed = parse_netlist(netlist);
+  NetlistChecks checks;
+  const int parsed = parse_netlist(netlist, &checks);
   // The parser has said why it refused or could not write.
   if (parsed == 0) return not_reduced(netlist, output, single);
   if (parsed < 0) return kNetlistFileFailed;
@@ -169,8 +177,13 @@ int reduce_steps(const std::string& netlist, ReductionOptions opts, const std::s
     return copy_unreduced(netlist, output, " is not reduced", single);
   }
 
-  int max_q = (n - p) / 2 - p;
-  if (opts.mode == "delay") max_q = std::min(max_q, (k - p - 1) / p);
+  // The basis builders start from one column per port and one more per
+  // voltage source between two non-ground nodes (see start_columns); the
+  // bounds below count basis columns, so they count those too. Without such
+  // sources pb = p.
+  const int pb = p + count_floating_voltage_sources(circuit.G, k, nV);
+  int max_q = (n - pb) / 2 - pb;
+  if (opts.mode == "delay") max_q = std::min(max_q, (k - pb - 1) / pb);
   if (opts.order > max_q) {
     if (max_q <= 0) {
       std::cout << "** Warning: this circuit is too small and will not be reduced." << std::endl;
@@ -186,9 +199,9 @@ int reduce_steps(const std::string& netlist, ReductionOptions opts, const std::s
   const bool by_order = analog && opts.alg == "by_order";
   const bool adaptive = analog && opts.alg == "adaptive";
   // In 64 bits: nsamp comes unchecked from the command line.
-  if (by_order && (static_cast<int64_t>(opts.nsamp) + 1) * p < opts.order) {
+  if (by_order && (static_cast<int64_t>(opts.nsamp) + 1) * pb < opts.order) {
     std::cout << "** Warning: not enough sampling points to form the desired compact model, \n";
-    opts.nsamp = opts.order / p;
+    opts.nsamp = opts.order / pb;
     std::cout << "** the number of sampling points is changed to " << opts.nsamp << ".\n";
   }
   // The sampling methods take logarithms of the frequencies and need at least
@@ -198,20 +211,20 @@ int reduce_steps(const std::string& netlist, ReductionOptions opts, const std::s
                   "the number of sampling points should be a positive integer, not " +
                       std::to_string(opts.nsamp));
   }
-  // The sampled block holds one column per port and sampling point over the
-  // n - nV arranged unknowns.
-  if (by_order && too_large_to_hold(n - nV, static_cast<int64_t>(opts.nsamp) * p)) {
+  // The sampled block holds one column per start column and sampling point
+  // over the n - nV arranged unknowns.
+  if (by_order && too_large_to_hold(n - nV, static_cast<int64_t>(opts.nsamp) * pb)) {
     return refuse(netlist, output,
                   std::to_string(opts.nsamp) + " sampling points of " + std::to_string(p) +
                       " ports make a sample block too large to hold; choose fewer with -n");
   }
-  // The same limit for the basis itself: order blocks of p columns in delay
-  // mode, order singular vectors and p zero-frequency columns with by_order,
-  // and the first samples of the adaptive method (two frequencies, each port
-  // with its conjugate).
-  const int64_t basis_columns = opts.mode == "delay" ? static_cast<int64_t>(opts.order) * p
-                                : by_order ? static_cast<int64_t>(opts.order) + p
-                                : adaptive ? static_cast<int64_t>(4) * p
+  // The same limit for the basis itself: order blocks of pb columns in delay
+  // mode, order singular vectors and pb zero-frequency columns with by_order,
+  // and the first samples of the adaptive method (two frequencies, each start
+  // column with its conjugate).
+  const int64_t basis_columns = opts.mode == "delay" ? static_cast<int64_t>(opts.order) * pb
+                                : by_order ? static_cast<int64_t>(opts.order) + pb
+                                : adaptive ? static_cast<int64_t>(4) * pb
                                            : 0;
   if (basis_columns > 0 && too_large_to_hold(n - nV, basis_columns)) {
     if (adaptive) {
@@ -236,6 +249,10 @@ int reduce_steps(const std::string& netlist, ReductionOptions opts, const std::s
     return refuse(netlist, output, range.str());
   }
   std::cout << "** user input order check passed!" << std::endl;
+  // A G that is singular by the netlist's structure gives no model that holds
+  // at DC, in any mode; refused alike here rather than met (or, rounding
+  // leaving a tiny pivot, not met) in a factorisation.
+  if (!checks.dc_fault.empty()) return refuse(netlist, output, checks.dc_fault);
 
   itpp::Sparse_Mat<double> G_out, C_out, B_out;
   PortLayout layout;
@@ -251,18 +268,31 @@ int reduce_steps(const std::string& netlist, ReductionOptions opts, const std::s
         std::string("the ports are outside the limits: ") + arrange_status_text(arranged));
   }
 
+  // G cards can make the conductance matrix non-symmetric, and then the
+  // model too; the writer realises the part that resistors cannot. Exact:
+  // rounding in the projection would blur a test on the model. The matrix is
+  // tested only when the stamps leave it open.
+  const bool symmetric = checks.symmetric_conductance || leading_block_is_symmetric(G_out, k - 1);
+
+  // The basis builders start from B_out and a column per voltage source
+  // between two non-ground nodes, so that the basis holds both of its port
+  // nodes; the projection still takes B_out.
+  itpp::Sparse_Mat<double> B_start;
+  const itpp::Sparse_Mat<double>& B_basis =
+      start_columns(B_out, layout, B_start) > 0 ? B_start : B_out;
+
   itpp::mat V;
   int64_t status = 0;
   if (opts.mode == "delay") {
     std::cout << std::endl << "** in delay mode ..." << std::endl;
-    status = krylov_basis(opts.order, G_out, C_out, B_out, V);
+    status = krylov_basis(opts.order, G_out, C_out, B_basis, V);
   } else if (by_order) {
     std::cout << std::endl << "** in analog mode ..." << std::endl;
-    status = sampling_basis(G_out, C_out, B_out, V, opts.order, opts.nsamp, opts.fmax, opts.fmin);
+    status = sampling_basis(G_out, C_out, B_basis, V, opts.order, opts.nsamp, opts.fmax, opts.fmin);
   } else if (adaptive) {
     std::cout << std::endl << "** adaptive method is used ..." << std::endl;
     status =
-        adaptive_basis(G_out, C_out, B_out, V, kAdaptiveGridMode, kAdaptivePointsPerDecade,
+        adaptive_basis(G_out, C_out, B_basis, V, kAdaptiveGridMode, kAdaptivePointsPerDecade,
                        opts.fmin, opts.fmax, opts.err, kAdaptiveEnergyTol, kAdaptiveMaxNewPoints);
   } else if (analog) {
     std::cout << "** Error: Ah-oh! the reduction method currently not supported\n" << std::endl;
@@ -285,10 +315,19 @@ int reduce_steps(const std::string& netlist, ReductionOptions opts, const std::s
   realization_timer.start();
   std::cout << "** writing the reduced circuit into " << output << " ... " << std::endl;
 
+  // The netlist's own names that generated ones could equal (the node names
+  // matter; its element names other than sources never reach the output, but
+  // telling them apart would need a parse).
+  ReservedNames own_names;
+  if (reserved_names == nullptr) {
+    (void) collect_reserved_names(netlist, own_names);
+    reserved_names = &own_names;
+  }
   const WriteStatus written = write_reduced_netlist(
       model.Gr, model.Cr, model.Br, p, nV, model.n_red, model.n_red_nodes, output,
       circuit.isrc_names, circuit.vsrc_names, circuit.isrc_terminals, circuit.vsrc_terminals,
-      piece_index, single, opts.optimize, layout.n_isrc_nodes, layout.n_vsrc_nodes);
+      piece_index, single, opts.optimize, layout.n_isrc_nodes, layout.n_vsrc_nodes, symmetric,
+      reserved_names);
   // The writer has said why the output could not take the model.
   if (written == WriteStatus::output_not_writable) return kNetlistFileFailed;
   if (written != WriteStatus::ok) return refuse(netlist, output, write_status_text(written));
@@ -306,12 +345,12 @@ int reduce_steps(const std::string& netlist, ReductionOptions opts, const std::s
 }  // namespace
 
 int reduce_netlist(std::string netlist, ReductionOptions opts, std::string output, int piece_index,
-                   bool single) {
+                   bool single, const ReservedNames* reserved_names) {
   // The libraries allocate with new: a circuit too large for the memory left
   // is refused like any other, and nothing of it is left half-written (the
   // output's writers undo themselves on the way out).
   try {
-    return reduce_steps(netlist, opts, output, piece_index, single);
+    return reduce_steps(netlist, opts, output, piece_index, single, reserved_names);
   } catch (const std::bad_alloc&) {
     discard_exchange_files(netlist);
     std::cout << "** Error: out of memory while reducing " << netlist << std::endl;

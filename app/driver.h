@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/options.h"
+#include "netlist/generated_names.h"
 
 #include <string>
 
@@ -14,8 +15,9 @@
 // internal node names. Progress, warnings and errors go to standard output.
 //
 // A circuit that is parsed but not reduced (too small for the order, without a
-// port source, outside the port limits, invalid analog parameters, a failed
-// factorisation, a non-finite or unrealisable model) is appended to output as
+// port source, a conductance matrix singular by the netlist's structure, outside
+// the port limits, invalid analog parameters, a failed factorisation, a
+// non-finite or unrealisable model) is appended to output as
 // a copy of its own text under a comment line, without its marker lines. A
 // netlist that the parser refuses, an unknown method, and a netlist whose
 // reduction runs out of memory ("** Error: out of memory while reducing
@@ -28,8 +30,13 @@
 // Every write to the output is checked; what does not reach it whole is taken
 // out again, so the output never holds a part of a model or of a copy.
 // Returns one of the results below.
+//
+// reserved_names: the names of every piece of a split netlist that hold
+// "_intercon_" (lower case), which the generated names of the model must not
+// equal; without it (a single netlist) the netlist itself is scanned for
+// them when its model is written.
 int reduce_netlist(std::string netlist, ReductionOptions opts, std::string output, int piece_index,
-                   bool single);
+                   bool single, const ReservedNames* reserved_names = nullptr);
 
 // The results of reduce_netlist.
 const int kNetlistReduced = 0;   // the reduced model was appended to the output

@@ -137,6 +137,10 @@ int reduce_split_netlists(const std::string& int_path, const std::string& info_p
     return -1;
   }
 
+  // Another piece's names reach the output as port names or in its copy:
+  // generated names avoid the names of every piece.
+  ReservedNames reserved;
+  (void) collect_reserved_names(int_path, reserved);
   int done = 0;  // pieces handled
   for (int i = 1; i <= pieces; ++i) {
     std::string_view line;
@@ -174,7 +178,7 @@ int reduce_split_netlists(const std::string& int_path, const std::string& info_p
       std::cout << "** Error: " << write_failure_text(out) << std::endl;
       return stop_run(run, "before " + piece);
     }
-    const int result = reduce_netlist(piece, opts, output, i, false);
+    const int result = reduce_netlist(piece, opts, output, i, false, &reserved);
     (void) remove_if_same(piece, piece_id);
     // A piece is reduced or copied whole; anything else (a file that could
     // not be written, said by the driver) would lose it.

@@ -1,5 +1,7 @@
 #include "netlist/parser.h"
 
+#include "netlist/netlist_checks.h"
+
 #include "util/huge_pages.h"
 #include "util/line_split.h"
 #include "util/message_text.h"
@@ -254,28 +256,40 @@ bool capacitor(Parser& p) {
   return true;
 }
 
+// The stamp of a branch current `branch` (an inductor's or a voltage
+// source's) from n1 to n2 (n1 != n2) into G: the branch equation's -1 at n1
+// and +1 at n2, and the current leaving n1 and entering n2. Ground has no row
+// or column, so a branch to ground stamps its other node alone.
+void stamp_branch(StampMap& g, int branch, int n1, int n2) {
+  if (n1 != 0) {
+    g.push_back({branch, n1, -1.0});
+    g.push_back({n1, branch, 1.0});
+  }
+  if (n2 != 0) {
+    g.push_back({branch, n2, 1.0});
+    g.push_back({n2, branch, -1.0});
+  }
+}
+
 bool inductor(Parser& p) {
   double v = 0.0;
   int id = 0, n1 = 0, n2 = 0;
-  if (!card_value(p, 3, v) || !define_element(p, kInductor, id)) return false;
+  if (!card_value(p, 3, v)) return false;
+  // Between ground and ground the inductor carries no current that the
+  // circuit sees, and its unknown would have an empty row in G.
+  if (is_ground(p.fields[1]) && is_ground(p.fields[2])) return warn_ground_to_ground(p);
+  if (!define_element(p, kInductor, id)) return false;
   p.t.c_stamps.push_back({id, id, v});
   if (!meet_node(p, 1, true, n1) || !meet_node(p, 2, true, n2)) return false;
-  if (n1 == 0 || n2 == 0) {
-    std::cout << "Inductance should not have been connected to ground\n" << std::flush;
-    return true;
-  }
-  // The branch equation v(n1) - v(n2) = L di/dt and the current leaving n1
-  // and entering n2. With n1 == n2 the later of two settings of one entry
-  // stays.
+  // The branch equation v(n1) - v(n2) = L di/dt; an inductor to ground stamps
+  // its other node alone, as the other elements do. With n1 == n2 the later
+  // of two settings of one entry stays.
   if (n1 == n2) {
     p.t.g_stamps.push_back({id, n1, 1.0});
     p.t.g_stamps.push_back({n1, id, -1.0});
     return true;
   }
-  p.t.g_stamps.push_back({id, n1, -1.0});
-  p.t.g_stamps.push_back({id, n2, 1.0});
-  p.t.g_stamps.push_back({n1, id, 1.0});
-  p.t.g_stamps.push_back({n2, id, -1.0});
+  stamp_branch(p.t.g_stamps, id, n1, n2);
   return true;
 }
 
@@ -310,14 +324,7 @@ bool voltage_source(Parser& p) {
   p.t.b_stamps.push_back({id, id, -1.0});
   p.t.vsrc_terminals.emplace_back(p.fields[1]);
   p.t.vsrc_terminals.emplace_back(p.fields[2]);
-  if (n1 != 0) {
-    p.t.g_stamps.push_back({id, n1, -1.0});
-    p.t.g_stamps.push_back({n1, id, 1.0});
-  }
-  if (n2 != 0) {
-    p.t.g_stamps.push_back({id, n2, 1.0});
-    p.t.g_stamps.push_back({n2, id, -1.0});
-  }
+  stamp_branch(p.t.g_stamps, id, n1, n2);
   return true;
 }
 
@@ -490,9 +497,10 @@ int read_netlist(const std::string& path, NetlistTables& tables) {
   return 1;
 }
 
-int parse_netlist(std::string path) {
+int parse_netlist(std::string path, NetlistChecks* checks) {
   NetlistTables tables;
   if (read_netlist(path, tables) == 0) return 0;
+  if (checks != nullptr) *checks = check_netlist(path, tables);
   bool not_writable = false;
   if (write_exchange_files(path, tables, &not_writable)) return 1;
   return not_writable ? -1 : 0;

@@ -26,6 +26,7 @@
 #pragma once
 
 #include "netlist/exchange_files.h"
+#include "netlist/netlist_checks.h"
 
 #include <string>
 
@@ -42,4 +43,9 @@ int read_netlist(const std::string& path, NetlistTables& tables);
 // and the exchange files were written, 0 when it was refused, -1 when an
 // exchange file could not be written (a message says why); in both cases no
 // exchange file is left.
-int parse_netlist(std::string path);
+// With checks, the tables are also checked (netlist/netlist_checks.h) for what
+// makes the conductance matrix singular by its structure (a net without a DC
+// path to ground, a loop of inductors), naming a node or an inductor, and for
+// a conductance matrix that is symmetric by its stamps; the exchange files
+// are written either way: the caller decides.
+int parse_netlist(std::string path, NetlistChecks* checks = nullptr);

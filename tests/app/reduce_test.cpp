@@ -308,9 +308,9 @@ TEST_P(NotReduced, IsCopiedUnreducedAfterAnError) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, NotReduced,
     ::testing::Values(
-        NotReducedCase{
-            "singular_conductance", "floating.sp", "-q 1",
-            "** Error: floating.sp is not reduced: the sparse LU factorisation failed ("},
+        NotReducedCase{"singular_conductance", "floating.sp", "-q 1",
+                       "** Error: floating.sp is not reduced: the node a (line 2) and the 6 nodes "
+                       "joined to it have no DC path to ground, so the conductance matrix is singular"},
         // Inductors to ground cannot realise the port's coupling through an
         // inductor: writing the model would give a wrong answer at every
         // frequency (measured: relative error 1.0 up to 1 GHz).

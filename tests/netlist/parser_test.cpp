@@ -151,15 +151,34 @@ TEST(Parser, StampsOfEveryCard) {
   }
 }
 
-TEST(Parser, InductorToGroundKeepsItsUnknownButNoBranchEquation) {
+// An inductor to ground stamps its other node alone, as a resistor does: the
+// branch equation v(a) = L di/dt and the current leaving a (or entering b).
+TEST(Parser, InductorToGroundStampsItsOtherNode) {
   ScratchDir scratch;
   NetlistTables t;
   std::string out;
-  ASSERT_EQ(parse_text(scratch, "L1 a 0 2n\nR1 a 0 1\n", t, out), 1);
-  EXPECT_EQ(out, "Inductance should not have been connected to ground\n");
-  EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0}, {"a", 1}, {"L1", 2}}));
-  EXPECT_EQ(by_names(t, t.c_stamps), (NameMap{{{"L1", "L1"}, 2e-9}, {{"a", "a"}, 0.0}}));
-  EXPECT_EQ(by_names(t, t.g_stamps), (NameMap{{{"a", "a"}, 1.0}}));
+  ASSERT_EQ(parse_text(scratch, "L1 a 0 2e-9\nL2 0 b 3e-9\nR1 a b 1\n", t, out), 1);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0}, {"a", 1}, {"b", 2}, {"L1", 3}, {"L2", 4}}));
+  EXPECT_EQ(by_names(t, t.c_stamps),
+            (NameMap{{{"L1", "L1"}, 2e-9}, {{"L2", "L2"}, 3e-9}, {{"a", "a"}, 0.0}, {{"b", "b"}, 0.0}}));
+  EXPECT_EQ(by_names(t, t.g_stamps),
+            (NameMap{{{"L1", "a"}, -1.0}, {{"a", "L1"}, 1.0}, {{"L2", "b"}, 1.0}, {{"b", "L2"}, -1.0},
+                     {{"a", "a"}, 1.0}, {{"b", "b"}, 1.0}, {{"a", "b"}, -1.0}, {{"b", "a"}, -1.0}}));
+}
+
+// Between ground and ground an inductor is left out with a warning, as a
+// resistor or a capacitor is: its unknown would have an empty row in G.
+TEST(Parser, InductorFromGroundToGroundIsIgnoredWithAWarning) {
+  ScratchDir scratch;
+  NetlistTables t;
+  std::string out;
+  ASSERT_EQ(parse_text(scratch, "R1 a 0 1\nL1 0 0 2n\n", t, out), 1);
+  EXPECT_NE(out.find("line 2, card \"L1 0 0 2n\": both nodes are ground; the card is ignored"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0}, {"a", 1}}));
+  EXPECT_EQ(by_names(t, t.c_stamps), (NameMap{{{"a", "a"}, 0.0}}));
 }
 
 // Nodes in order of first mention (node1 before node2, the four of a G card
