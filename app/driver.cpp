@@ -10,17 +10,21 @@
 #include "reduction/projection.h"
 #include "reduction/sampling_basis.h"
 #include "reduction/sparse_lu.h"
+#include "reduction/sparse_symmetry.h"
 #include "util/line_split.h"
+#include "util/text_io.h"
 
 #include <itpp/base/timing.h>
 
 #include <algorithm>
 #include <climits>
+#include <cerrno>
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <string_view>
 
@@ -36,34 +40,71 @@ const int kAdaptivePointsPerDecade = 50;
 const int kAdaptiveMaxNewPoints = 10;
 const float kAdaptiveEnergyTol = 1e-7f;
 
+// A ".end" card (any case): the end of the netlist for a simulator.
+bool is_end_card(std::string_view line, std::vector<std::string_view>& fields) {
+  split_line(line, " \t", fields);
+  if (fields.empty() || fields[0].size() != 4) return false;
+  const std::string_view word = fields[0];
+  return word[0] == '.' && (word[1] | 0x20) == 'e' && (word[2] | 0x20) == 'n' && (word[3] | 0x20) == 'd';
+}
+
 // Appends the netlist's own text to output under the comment line
 // "* <netlist><comment>", leaving out marker lines (second "_"-separated field
-// "qurel"), and ends with an empty line. Nothing is reported when a file
-// cannot be opened.
-void copy_unreduced(const std::string& netlist, const std::string& output,
-                    const std::string& comment) {
-  std::ifstream in(netlist.c_str());
-  std::ofstream out(output.c_str(), std::ios::app);
-  out << "* " << netlist << comment << "\n";
-  std::string line;
+// "qurel"), and ends with an empty line. The copy of a piece of a split
+// netlist stops before a ".end" card, which would end the collected output
+// early. Returns kNetlistCopied, or kNetlistFileFailed (output as before)
+// after an error line when the netlist cannot be read or the output written.
+int copy_unreduced(const std::string& netlist, const std::string& output, const std::string& comment,
+                   bool single) {
+  TextReader in;
+  if (!open_reader(in, netlist)) {
+    std::cout << "** Error: cannot read " << netlist << " to copy it into the output: " << std::strerror(errno)
+              << std::endl;
+    return kNetlistFileFailed;
+  }
+  TextWriter out;
+  if (!open_appending_writer(out, output)) {
+    std::cout << "** Error: " << write_failure_text(out) << std::endl;
+    return kNetlistFileFailed;
+  }
+  out.buffer += "* " + netlist + comment + "\n";
+  std::string_view line;
   std::vector<std::string_view> fields;
-  while (std::getline(in, line)) {
+  while (read_line(in, line)) {
+    if (!single && is_end_card(line, fields)) break;
     split_line(line, "_", fields);
     if (fields.size() >= 2 && fields[1] == "qurel") continue;
-    out << line << "\n";
+    out.buffer.append(line.data(), line.size());
+    out.buffer += '\n';
+    flush_if_full(out);
   }
-  // One flush for the whole copy: nothing else writes to the output meanwhile,
-  // and a flush per line costs a system call per line of a large netlist.
-  out << std::endl;
+  if (in.failed) {
+    undo_writer(out);
+    std::cout << "** Error: could not read " << netlist << " to the end to copy it into the output" << std::endl;
+    return kNetlistFileFailed;
+  }
+  out.buffer += '\n';
+  if (!close_writer(out)) {
+    std::cout << "** Error: " << write_failure_text(out) << "; the output is left as it was before this netlist"
+              << std::endl;
+    return kNetlistFileFailed;
+  }
+  return kNetlistCopied;
 }
 
 // The way out for a circuit that cannot be reduced after all: the error line,
 // then the unreduced copy, so that a split output keeps every piece.
-int refuse(const std::string& netlist, const std::string& output, const std::string& cause) {
+int refuse_and_copy(const std::string& netlist, const std::string& output, const std::string& cause, bool single) {
   std::cout << "** Error: " << netlist << " is not reduced: " << cause << std::endl;
   std::cout << "** Reduction will not be performed on this circuit." << std::endl;
-  copy_unreduced(netlist, output, " is not reduced");
-  return -1;
+  return copy_unreduced(netlist, output, " is not reduced", single);
+}
+
+// A netlist that is not reduced and not copied when it is a single one (the
+// parser has refused it, or the method is unknown): a piece is copied all the
+// same, so that the collected output keeps every piece of the circuit.
+int not_reduced(const std::string& netlist, const std::string& output, bool single) {
+  return single ? kNetlistRefused : copy_unreduced(netlist, output, " is not reduced", single);
 }
 
 bool model_is_finite(const ReducedModel& model) {
@@ -79,32 +120,41 @@ bool too_large_to_hold(int64_t rows, int64_t columns) { return rows > 0 && colum
 
 std::string solver_failure(int64_t status) {
   if (status == kDenseDecompositionFailed) return lu_status_text(status);
-  return "the sparse LU factorisation failed (" + lu_status_text(status) + ")";
+  std::string text = "the sparse LU factorisation failed (" + lu_status_text(status) + ")";
+  // Every net has a DC path to ground by then (the parser's check), so what
+  // is left is numerical.
+  if (status == kLuSingularMatrix)
+    text += "; likely causes: negative resistances or G cards that cancel a net's conductance to ground, "
+            "element values too far apart for double precision";
+  return text;
 }
 
-}  // namespace
-
-int reduce_netlist(std::string netlist, ReductionOptions opts, std::string output, int piece_index,
-                   bool single) {
+// Everything reduce_netlist does; std::bad_alloc from the libraries passes.
+int reduce_steps(const std::string& netlist, ReductionOptions opts, const std::string& output, int piece_index,
+                 bool single, const ReservedNames* reserved_names) {
   itpp::Real_Timer parser_timer, reduction_timer, realization_timer;
+  const auto refuse = [single](const std::string& file, const std::string& out, const std::string& cause) {
+    return refuse_and_copy(file, out, cause, single);
+  };
 
   std::cout << std::endl << kStars << std::endl;
   std::cout << "** reducing " << netlist << std::endl;
   std::cout << "** parsering original spice netlist ... \n";
   parser_timer.start();
   std::cout << "** input file name: " << netlist << std::endl;
-  if (parse_netlist(netlist) == 0) {
-    // The parser has said why. A piece of a split netlist is still copied, so
-    // that the collected output keeps every piece of the circuit.
-    if (!single) copy_unreduced(netlist, output, " is not reduced");
-    return -1;
-  }
+  NetlistChecks checks;
+  const int parsed = parse_netlist(netlist, &checks);
+  // The parser has said why it refused or could not write.
+  if (parsed == 0) return not_reduced(netlist, output, single);
+  if (parsed < 0) return kNetlistFileFailed;
   std::cout << "** parsering finished !" << std::endl;
   parser_timer.stop();
   reduction_timer.start();
 
   ParsedCircuit circuit;
-  if (!read_exchange_files(netlist, circuit)) return -1;
+  // The files were written a moment ago: one that cannot be read back is a
+  // failing file system, not a netlist to copy (the reader has said which).
+  if (!read_exchange_files(netlist, circuit)) return kNetlistFileFailed;
   const int n = circuit.B.rows();
   const int p = circuit.B.cols();
   const int nV = circuit.n_vsrc;
@@ -124,12 +174,16 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
   if (p == 0) {
     std::cout << "** Warning: " << netlist << " has no port source and will not be reduced."
               << std::endl;
-    copy_unreduced(netlist, output, " is not reduced");
-    return -1;
+    return copy_unreduced(netlist, output, " is not reduced", single);
   }
 
-  int max_q = (n - p) / 2 - p;
-  if (opts.mode == "delay") max_q = std::min(max_q, (k - p - 1) / p);
+  // The basis builders start from one column per port and one more per
+  // voltage source between two non-ground nodes (see start_columns); the
+  // bounds below count basis columns, so they count those too. Without such
+  // sources pb = p.
+  const int pb = p + count_floating_voltage_sources(circuit.G, k, nV);
+  int max_q = (n - pb) / 2 - pb;
+  if (opts.mode == "delay") max_q = std::min(max_q, (k - pb - 1) / pb);
   if (opts.order > max_q) {
     if (max_q <= 0) {
       std::cout << "** Warning: this circuit is too small and will not be reduced." << std::endl;
@@ -138,17 +192,16 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
                 << std::endl;
     }
     std::cout << "** Reduction will not be performed on this circuit." << std::endl;
-    copy_unreduced(netlist, output, " is small and not reduced");
-    return -1;
+    return copy_unreduced(netlist, output, " is small and not reduced", single);
   }
 
   const bool analog = opts.mode == "analog";
   const bool by_order = analog && opts.alg == "by_order";
   const bool adaptive = analog && opts.alg == "adaptive";
   // In 64 bits: nsamp comes unchecked from the command line.
-  if (by_order && (static_cast<int64_t>(opts.nsamp) + 1) * p < opts.order) {
+  if (by_order && (static_cast<int64_t>(opts.nsamp) + 1) * pb < opts.order) {
     std::cout << "** Warning: not enough sampling points to form the desired compact model, \n";
-    opts.nsamp = opts.order / p;
+    opts.nsamp = opts.order / pb;
     std::cout << "** the number of sampling points is changed to " << opts.nsamp << ".\n";
   }
   // The sampling methods take logarithms of the frequencies and need at least
@@ -158,20 +211,20 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
                   "the number of sampling points should be a positive integer, not " +
                       std::to_string(opts.nsamp));
   }
-  // The sampled block holds one column per port and sampling point over the
-  // n - nV arranged unknowns.
-  if (by_order && too_large_to_hold(n - nV, static_cast<int64_t>(opts.nsamp) * p)) {
+  // The sampled block holds one column per start column and sampling point
+  // over the n - nV arranged unknowns.
+  if (by_order && too_large_to_hold(n - nV, static_cast<int64_t>(opts.nsamp) * pb)) {
     return refuse(netlist, output,
                   std::to_string(opts.nsamp) + " sampling points of " + std::to_string(p) +
                       " ports make a sample block too large to hold; choose fewer with -n");
   }
-  // The same limit for the basis itself: order blocks of p columns in delay
-  // mode, order singular vectors and p zero-frequency columns with by_order,
-  // and the first samples of the adaptive method (two frequencies, each port
-  // with its conjugate).
-  const int64_t basis_columns = opts.mode == "delay" ? static_cast<int64_t>(opts.order) * p
-                                : by_order ? static_cast<int64_t>(opts.order) + p
-                                : adaptive ? static_cast<int64_t>(4) * p
+  // The same limit for the basis itself: order blocks of pb columns in delay
+  // mode, order singular vectors and pb zero-frequency columns with by_order,
+  // and the first samples of the adaptive method (two frequencies, each start
+  // column with its conjugate).
+  const int64_t basis_columns = opts.mode == "delay" ? static_cast<int64_t>(opts.order) * pb
+                                : by_order ? static_cast<int64_t>(opts.order) + pb
+                                : adaptive ? static_cast<int64_t>(4) * pb
                                            : 0;
   if (basis_columns > 0 && too_large_to_hold(n - nV, basis_columns)) {
     if (adaptive) {
@@ -196,6 +249,10 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
     return refuse(netlist, output, range.str());
   }
   std::cout << "** user input order check passed!" << std::endl;
+  // A G that is singular by the netlist's structure gives no model that holds
+  // at DC, in any mode; refused alike here rather than met (or, rounding
+  // leaving a tiny pivot, not met) in a factorisation.
+  if (!checks.dc_fault.empty()) return refuse(netlist, output, checks.dc_fault);
 
   itpp::Sparse_Mat<double> G_out, C_out, B_out;
   PortLayout layout;
@@ -211,26 +268,38 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
         std::string("the ports are outside the limits: ") + arrange_status_text(arranged));
   }
 
+  // G cards can make the conductance matrix non-symmetric, and then the
+  // model too; the writer realises the part that resistors cannot. Exact:
+  // rounding in the projection would blur a test on the model. The matrix is
+  // tested only when the stamps leave it open.
+  const bool symmetric = checks.symmetric_conductance || leading_block_is_symmetric(G_out, k - 1);
+
+  // The basis builders start from B_out and a column per voltage source
+  // between two non-ground nodes, so that the basis holds both of its port
+  // nodes; the projection still takes B_out.
+  itpp::Sparse_Mat<double> B_start;
+  const itpp::Sparse_Mat<double>& B_basis =
+      start_columns(B_out, layout, B_start) > 0 ? B_start : B_out;
+
   itpp::mat V;
   int64_t status = 0;
   if (opts.mode == "delay") {
     std::cout << std::endl << "** in delay mode ..." << std::endl;
-    status = krylov_basis(opts.order, G_out, C_out, B_out, V);
+    status = krylov_basis(opts.order, G_out, C_out, B_basis, V);
   } else if (by_order) {
     std::cout << std::endl << "** in analog mode ..." << std::endl;
-    status = sampling_basis(G_out, C_out, B_out, V, opts.order, opts.nsamp, opts.fmax, opts.fmin);
+    status = sampling_basis(G_out, C_out, B_basis, V, opts.order, opts.nsamp, opts.fmax, opts.fmin);
   } else if (adaptive) {
     std::cout << std::endl << "** adaptive method is used ..." << std::endl;
     status =
-        adaptive_basis(G_out, C_out, B_out, V, kAdaptiveGridMode, kAdaptivePointsPerDecade,
+        adaptive_basis(G_out, C_out, B_basis, V, kAdaptiveGridMode, kAdaptivePointsPerDecade,
                        opts.fmin, opts.fmax, opts.err, kAdaptiveEnergyTol, kAdaptiveMaxNewPoints);
   } else if (analog) {
     std::cout << "** Error: Ah-oh! the reduction method currently not supported\n" << std::endl;
-    if (!single) copy_unreduced(netlist, output, " is not reduced");
-    return -1;
+    return not_reduced(netlist, output, single);
   } else {
     std::cout << "** Error: reduction mode should be 'delay' or 'analog'\n";
-    return -1;
+    return not_reduced(netlist, output, single);
   }
   if (!lu_ok(status)) return refuse(netlist, output, solver_failure(status));
 
@@ -246,10 +315,21 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
   realization_timer.start();
   std::cout << "** writing the reduced circuit into " << output << " ... " << std::endl;
 
+  // The netlist's own names that generated ones could equal (the node names
+  // matter; its element names other than sources never reach the output, but
+  // telling them apart would need a parse).
+  ReservedNames own_names;
+  if (reserved_names == nullptr) {
+    (void) collect_reserved_names(netlist, own_names);
+    reserved_names = &own_names;
+  }
   const WriteStatus written = write_reduced_netlist(
       model.Gr, model.Cr, model.Br, p, nV, model.n_red, model.n_red_nodes, output,
       circuit.isrc_names, circuit.vsrc_names, circuit.isrc_terminals, circuit.vsrc_terminals,
-      piece_index, single, opts.optimize, layout.n_isrc_nodes, layout.n_vsrc_nodes);
+      piece_index, single, opts.optimize, layout.n_isrc_nodes, layout.n_vsrc_nodes, symmetric,
+      reserved_names);
+  // The writer has said why the output could not take the model.
+  if (written == WriteStatus::output_not_writable) return kNetlistFileFailed;
   if (written != WriteStatus::ok) return refuse(netlist, output, write_status_text(written));
   std::puts("** done");
   realization_timer.stop();
@@ -259,5 +339,22 @@ int reduce_netlist(std::string netlist, ReductionOptions opts, std::string outpu
   std::cout << "** reduction time: " << reduction_timer.get_time() << std::endl;
   std::cout << "** realization time: " << realization_timer.get_time() << std::endl;
   std::cout << std::endl;
-  return 0;
+  return kNetlistReduced;
+}
+
+}  // namespace
+
+int reduce_netlist(std::string netlist, ReductionOptions opts, std::string output, int piece_index,
+                   bool single, const ReservedNames* reserved_names) {
+  // The libraries allocate with new: a circuit too large for the memory left
+  // is refused like any other, and nothing of it is left half-written (the
+  // output's writers undo themselves on the way out).
+  try {
+    return reduce_steps(netlist, opts, output, piece_index, single, reserved_names);
+  } catch (const std::bad_alloc&) {
+    discard_exchange_files(netlist);
+    std::cout << "** Error: out of memory while reducing " << netlist << std::endl;
+    std::cout << "** Reduction will not be performed on this circuit." << std::endl;
+    return not_reduced(netlist, output, single);
+  }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/options.h"
+#include "netlist/generated_names.h"
 
 #include <string>
 
@@ -14,12 +15,34 @@
 // internal node names. Progress, warnings and errors go to standard output.
 //
 // A circuit that is parsed but not reduced (too small for the order, without a
-// port source, outside the port limits, invalid analog parameters, a failed
-// factorisation, a non-finite or unrealisable model) is appended to output as
+// port source, a conductance matrix singular by the netlist's structure, outside
+// the port limits, invalid analog parameters, a failed factorisation, a
+// non-finite or unrealisable model) is appended to output as
 // a copy of its own text under a comment line, without its marker lines. A
-// netlist that the parser refuses, and an unknown method, append nothing for a
-// single netlist; a piece of a split netlist is copied all the same, so that no
-// piece vanishes from the collected output. Returns 0 when the reduced model
-// was written, -1 otherwise.
+// netlist that the parser refuses, an unknown method, and a netlist whose
+// reduction runs out of memory ("** Error: out of memory while reducing
+// <netlist>") append nothing for a single netlist; a piece of a split netlist
+// is copied all the same, so that no piece vanishes from the collected output.
+// The copy of a piece ends before a ".end" line (any case), which would end
+// the collected output early for a simulator; a single netlist is copied
+// whole.
+//
+// Every write to the output is checked; what does not reach it whole is taken
+// out again, so the output never holds a part of a model or of a copy.
+// Returns one of the results below.
+//
+// reserved_names: the names of every piece of a split netlist that hold
+// "_intercon_" (lower case), which the generated names of the model must not
+// equal; without it (a single netlist) the netlist itself is scanned for
+// them when its model is written.
 int reduce_netlist(std::string netlist, ReductionOptions opts, std::string output, int piece_index,
-                   bool single);
+                   bool single, const ReservedNames* reserved_names = nullptr);
+
+// The results of reduce_netlist.
+const int kNetlistReduced = 0;   // the reduced model was appended to the output
+const int kNetlistCopied = -1;   // not reduced; its text was appended in full
+const int kNetlistRefused = -2;  // not reduced, nothing appended (a single netlist only)
+// A file of the run (the output, an exchange file, the netlist being copied)
+// could not be written or read back: an "** Error: " line has said which and
+// why, and the output is as it was before this netlist. The run cannot go on.
+const int kNetlistFileFailed = -3;

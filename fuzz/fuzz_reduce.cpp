@@ -21,6 +21,7 @@
 
 #include <dirent.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -54,11 +55,23 @@ bool is_marker_line(const std::string& line) {
   return fields.size() >= 2 && fields[1] == "qurel";
 }
 
+// A ".end" card in any case: the copy of a piece ends before it.
+bool is_end_card(const std::string& line) {
+  const std::vector<std::string> fields = split_line(line, " \t");
+  if (fields.empty() || fields[0].size() != 4) return false;
+  std::string word = fields[0];
+  for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return word == ".end";
+}
+
 // The copy of an unreduced netlist, as the driver appends it.
-bool is_unreduced_copy(const std::string& rest, const std::string& netlist_path, const std::string& netlist) {
+bool is_unreduced_copy(const std::string& rest, const std::string& netlist_path, const std::string& netlist,
+                       bool single) {
   std::string body;
-  for (const std::string& line : lines_of(netlist))
+  for (const std::string& line : lines_of(netlist)) {
+    if (!single && is_end_card(line)) break;
     if (!is_marker_line(line)) body += line + "\n";
+  }
   body += "\n";
   for (const char* comment : {" is small and not reduced", " is not reduced"})
     if (rest == "* " + netlist_path + comment + "\n" + body) return true;
@@ -93,18 +106,33 @@ void check_reduced_model(const std::string& rest, bool single, int piece) {
       fuzz_fail("reduce: a reduced single netlist does not end with an empty line and .end");
     lines.resize(lines.size() - 2);
   }
+  // The generated names end in "_intercon_<piece>", or in
+  // "_intercon_<piece>_<t>" where the netlist holds such a name already.
   const std::string suffix = "_intercon_" + std::to_string(piece);
+  auto generated = [&](const std::string& name) {
+    const size_t at = name.rfind(suffix);
+    if (at == std::string::npos || at < 2) return false;
+    const std::string tail = name.substr(at + suffix.size());
+    return tail.empty() || (tail.size() > 1 && tail[0] == '_' &&
+                            tail.find_first_not_of("0123456789", 1) == std::string::npos);
+  };
   bool in_sources = false;
   size_t sources = 0;
   for (const std::string& line : lines) {
     const std::vector<std::string> fields = blank_fields(line);
-    if (fields.size() != 4) fuzz_fail("reduce: a model line has not four fields: " + line);
     for (const std::string& field : fields)
       if (field.empty()) fuzz_fail("reduce: a model line has an empty field: " + line);
     const char letter = line[0];
-    const bool element = (letter == 'C' || letter == 'R' || letter == 'L') &&
-                         fields[0].size() > 1 + suffix.size() &&
-                         fields[0].compare(fields[0].size() - suffix.size(), suffix.size(), suffix) == 0;
+    // A G card (models whose conductance matrix is not symmetric): a
+    // transconductance from a node to ground, controlled by a node.
+    if (letter == 'G' && generated(fields[0]) && !in_sources) {
+      if (fields.size() != 6 || fields[2] != "0" || fields[4] != "0")
+        fuzz_fail("reduce: a G card is not from a node to ground: " + line);
+      if (!is_finite_number(fields[5])) fuzz_fail("reduce: an element value is not a finite number: " + line);
+      continue;
+    }
+    if (fields.size() != 4) fuzz_fail("reduce: a model line has not four fields: " + line);
+    const bool element = (letter == 'C' || letter == 'R' || letter == 'L') && generated(fields[0]);
     if (element && !in_sources) {
       if (!is_finite_number(fields[3])) fuzz_fail("reduce: an element value is not a finite number: " + line);
       if (letter != 'C' && std::strtod(fields[3].c_str(), nullptr) == 0.0)
@@ -172,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string rest = written.substr(header.size());
   if (result == 0) {
     check_reduced_model(rest, single, piece);
-  } else if (!(single && rest.empty()) && !is_unreduced_copy(rest, path, netlist)) {
+  } else if (!(single && rest.empty()) && !is_unreduced_copy(rest, path, netlist, single)) {
     fuzz_fail("reduce: a netlist that was not reduced left a partial output");
   }
   check_no_stray_files(dir);

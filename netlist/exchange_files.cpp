@@ -7,12 +7,14 @@
 #include "util/path.h"
 #include "util/text_io.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <numeric>
 
@@ -250,12 +252,45 @@ void append_summary(std::string& out, const NetlistTables& t, const std::vector<
   }
 }
 
+// The exchange files that this process put in place last, each held open
+// from its rename until it is read back. Another run on the same stem (the
+// same netlist at once, or net.sp beside net.cir) may replace or delete the
+// names meanwhile: reading through these descriptors still gives exactly what
+// this run wrote, and a name is deleted only while it still stands for the
+// file this run put there. One set at a time: the driver reads a netlist's
+// files back right after its parse.
+struct HeldFiles {
+  std::string stem;                 // empty: nothing is held
+  int fd[4] = {-1, -1, -1, -1};     // per suffix, open for reading
+  FileId id[4];                     // per suffix, the file put at the name
+};
+HeldFiles held;
+
+// Closes the held descriptors; with remove, also deletes the names that
+// still stand for the held files.
+void release_held(bool remove) {
+  for (int m = 0; m < 4; ++m) {
+    if (remove) (void) remove_if_same(held.stem + suffixes[m], held.id[m]);
+    if (held.fd[m] >= 0) ::close(held.fd[m]);
+    held.fd[m] = -1;
+    held.id[m] = FileId();
+  }
+  held.stem.clear();
+}
+
+// Puts the writer's file in place and holds it as file m of the stem's set.
+bool finish_file(TextWriter& w, int m) {
+  int fd = -1;
+  if (!close_writer(w, &fd)) return false;
+  held.fd[m] = fd;
+  held.id[m] = w.id;
+  return true;
+}
+
 // Writes one triplet file: the header, then the lines that form_lines made.
 template <class Index>
-bool write_triplets(const std::string& path, int rows, int cols, const NetlistTables& t, bool columns_are_ports,
+bool write_triplets(TextWriter& w, int m, int rows, int cols, const NetlistTables& t, bool columns_are_ports,
                     const NameOrder& names, const FileLines<Index>& lines) {
-  TextWriter w;
-  if (!open_writer(w, path)) return false;
   const size_t n_names = t.names.size();
   append_decimal(w.buffer, rows);
   w.buffer += ' ';
@@ -281,13 +316,13 @@ bool write_triplets(const std::string& path, int rows, int cols, const NetlistTa
       flush_if_full(w);
     }
   }
-  return close_writer(w);
+  return finish_file(w, m);
 }
 
 // Everything write_exchange_files does once the tables passed check_tables.
 template <class Index>
 bool write_files(const std::string& netlist_path, const std::string& stem, const NetlistTables& t, int n, int p,
-                 std::string& error) {
+                 std::string& error, bool* not_writable) {
   NameOrder names;
   order_names(t.names, names);
   FileLines<Index> g, c, b;
@@ -297,24 +332,30 @@ bool write_files(const std::string& netlist_path, const std::string& stem, const
     std::cout << "** Error: no exchange files written for " << netlist_path << ": " << error << std::endl;
     return false;
   }
+  // Each file is written under a fresh name and renamed into place, so that
+  // a link or a file planted at its name is replaced, never written through.
+  release_held(false);
+  held.stem = stem;
   TextWriter w;
-  std::string failed_file;
-  if (!open_writer(w, stem + suffixes[0])) {
-    failed_file = stem + suffixes[0];
-  } else {
-    append_summary(w.buffer, t, names.rank);
-    if (!close_writer(w)) failed_file = stem + suffixes[0];
+  bool ok = true;
+  int m = 0;
+  for (; ok && m < 4; ++m) {
+    if (!open_replacing_writer(w, stem + suffixes[m])) {
+      ok = false;
+    } else if (m == 0) {
+      append_summary(w.buffer, t, names.rank);
+      ok = finish_file(w, 0);
+    } else {
+      const bool is_b = m == 3;
+      ok = write_triplets(w, m, n, is_b ? p : n, t, is_b, names, m == 1 ? g : m == 2 ? c : b);
+    }
   }
-  if (failed_file.empty() && !write_triplets(stem + suffixes[1], n, n, t, false, names, g))
-    failed_file = stem + suffixes[1];
-  if (failed_file.empty() && !write_triplets(stem + suffixes[2], n, n, t, false, names, c))
-    failed_file = stem + suffixes[2];
-  if (failed_file.empty() && !write_triplets(stem + suffixes[3], n, p, t, true, names, b))
-    failed_file = stem + suffixes[3];
-  if (failed_file.empty()) return true;
+  if (ok) return true;
   // A partial set of files would only mislead a later reader.
-  for (const char* suffix : suffixes) (void) std::remove((stem + suffix).c_str());
-  std::cout << "** Error: could not write the exchange file " << failed_file << std::endl;
+  release_held(true);
+  std::cout << "** Error: could not write the exchange file " << stem << suffixes[m - 1] << ": " << w.error
+            << std::endl;
+  if (not_writable != nullptr) *not_writable = true;
   return false;
 }
 
@@ -384,9 +425,9 @@ bool read_summary(WordSource& in, ParsedCircuit& c) {
   const int p = c.n_vsrc + c.n_isrc;
   // Each source line takes at least four bytes; a damaged count must not make
   // the slots below larger than the file could ever fill.
-  std::error_code ec;
-  const uintmax_t bytes = std::filesystem::file_size(in.name, ec);
-  if (!ec && static_cast<uintmax_t>(p) > bytes / 4) return damaged(in, "it counts more sources than it can hold");
+  uintmax_t bytes = 0;
+  if (reader_file_size(in.reader, bytes) && static_cast<uintmax_t>(p) > bytes / 4)
+    return damaged(in, "it counts more sources than it can hold");
   c.vsrc_names.assign(static_cast<size_t>(c.n_vsrc), std::string());
   c.isrc_names.assign(static_cast<size_t>(c.n_isrc), std::string());
   std::vector<char> filled(static_cast<size_t>(p), 0);
@@ -458,10 +499,10 @@ void build_matrix(int rows, int cols, EntryBuffers& b, itpp::Sparse_Mat<double>&
 bool read_entries(WordSource& in, int rows, int cols, int count, EntryBuffers& b, itpp::Sparse_Mat<double>& M) {
   // A damaged count must not reserve more than the file can hold: an entry
   // line has at least six bytes.
-  std::error_code ec;
-  const uintmax_t bytes = std::filesystem::file_size(in.name, ec);
+  uintmax_t bytes = 0;
+  const bool known = reader_file_size(in.reader, bytes);
   b.entries.clear();
-  const size_t most = std::min<uintmax_t>(static_cast<uintmax_t>(count), ec ? 0 : bytes / 6 + 1);
+  const size_t most = std::min<uintmax_t>(static_cast<uintmax_t>(count), known ? bytes / 6 + 1 : 0);
   if (b.entries.capacity() < most) reserve_huge(b.entries, most);
   for (int k = 0; k < count; ++k) {
     int i = 0, j = 0;
@@ -478,9 +519,50 @@ bool read_entries(WordSource& in, int rows, int cols, int count, EntryBuffers& b
   return true;
 }
 
+// Opens file m of the stem: through a copy of the held descriptor when this
+// process wrote the file (own), otherwise by its name.
+bool open_file(const std::string& stem, int m, bool own, WordSource& source) {
+  source.name = stem + suffixes[m];
+  if (!own) return open_reader(source.reader, source.name);
+  return open_reader(source.reader, fcntl(held.fd[m], F_DUPFD_CLOEXEC, 0));
+}
+
+// Everything read_exchange_files does before it deletes the files.
+bool read_files(const std::string& stem, bool own, ParsedCircuit& circuit) {
+  WordSource in;
+  if (!open_file(stem, 0, own, in)) return report_open_failure(in.name);
+  if (!read_summary(in, circuit)) return report(in);
+  close_reader(in.reader);
+
+  itpp::Sparse_Mat<double>* targets[3] = {&circuit.G, &circuit.C, &circuit.B};
+  EntryBuffers buffers;
+  int n = 0;
+  for (int m = 0; m < 3; ++m) {
+    WordSource file;
+    if (!open_file(stem, m + 1, own, file)) return report_open_failure(file.name);
+    int rows = 0, cols = 0, count = 0;
+    if (!read_header(file, rows, cols, count)) return report(file);
+    // The consumers index G, C and B together: sizes that disagree can only
+    // come from damage.
+    if (m == 0) {
+      n = rows;
+      if (cols != n) return refuse(file, "G is not square");
+      if (circuit.first_inductor_index > n + 1)
+        return refuse(in, "the index of the first inductor lies beyond the order of G");
+    }
+    if (m == 1 && (rows != n || cols != n)) return refuse(file, "C is not of the size of G");
+    if (m == 2 && rows != n) return refuse(file, "B has not as many rows as G");
+    if (m == 2 && cols != circuit.n_vsrc + circuit.n_isrc)
+      return refuse(file, "B has not one column per source of " + in.name);
+    if (!read_entries(file, rows, cols, count, buffers, *targets[m])) return report(file);
+  }
+  return true;
+}
+
 }  // namespace
 
-bool write_exchange_files(const std::string& netlist_path, const NetlistTables& t) {
+bool write_exchange_files(const std::string& netlist_path, const NetlistTables& t, bool* not_writable) {
+  if (not_writable != nullptr) *not_writable = false;
   const std::string stem = path_stem(netlist_path);
   std::string error;
   int n = 0, p = 0;
@@ -499,41 +581,26 @@ bool write_exchange_files(const std::string& netlist_path, const NetlistTables& 
     return false;
   }
   const size_t most = std::max({t.names.size(), t.g_stamps.size(), t.c_stamps.size(), t.b_stamps.size()});
-  if (most < UINT32_MAX) return write_files<uint32_t>(netlist_path, stem, t, n, p, error);
-  return write_files<uint64_t>(netlist_path, stem, t, n, p, error);
+  if (most < UINT32_MAX) return write_files<uint32_t>(netlist_path, stem, t, n, p, error, not_writable);
+  return write_files<uint64_t>(netlist_path, stem, t, n, p, error, not_writable);
 }
 
 bool read_exchange_files(const std::string& netlist_path, ParsedCircuit& circuit) {
   const std::string stem = path_stem(netlist_path);
-  WordSource in;
-  in.name = stem + suffixes[0];
-  if (!open_reader(in.reader, in.name)) return report_open_failure(in.name);
-  if (!read_summary(in, circuit)) return report(in);
-  close_reader(in.reader);
-
-  itpp::Sparse_Mat<double>* targets[3] = {&circuit.G, &circuit.C, &circuit.B};
-  EntryBuffers buffers;
-  int n = 0;
-  for (int m = 0; m < 3; ++m) {
-    WordSource file;
-    file.name = stem + suffixes[m + 1];
-    if (!open_reader(file.reader, file.name)) return report_open_failure(file.name);
-    int rows = 0, cols = 0, count = 0;
-    if (!read_header(file, rows, cols, count)) return report(file);
-    // The consumers index G, C and B together: sizes that disagree can only
-    // come from damage.
-    if (m == 0) {
-      n = rows;
-      if (cols != n) return refuse(file, "G is not square");
-      if (circuit.first_inductor_index > n + 1)
-        return refuse(in, "the index of the first inductor lies beyond the order of G");
-    }
-    if (m == 1 && (rows != n || cols != n)) return refuse(file, "C is not of the size of G");
-    if (m == 2 && rows != n) return refuse(file, "B has not as many rows as G");
-    if (m == 2 && cols != circuit.n_vsrc + circuit.n_isrc)
-      return refuse(file, "B has not one column per source of " + in.name);
-    if (!read_entries(file, rows, cols, count, buffers, *targets[m])) return report(file);
+  // The files this process wrote for the stem are read through the
+  // descriptors held since; files it did not write, by their names. The set
+  // stays held while it is read, so that a run that stops meanwhile (out of
+  // memory) can still give it up.
+  const bool own = !held.stem.empty() && held.stem == stem;
+  const bool read = read_files(stem, own, circuit);
+  if (own) {
+    release_held(read);
+  } else if (read) {
+    for (const char* suffix : suffixes) (void) std::remove((stem + suffix).c_str());
   }
-  for (const char* suffix : suffixes) (void) std::remove((stem + suffix).c_str());
-  return true;
+  return read;
+}
+
+void discard_exchange_files(const std::string& netlist_path) {
+  if (!held.stem.empty() && held.stem == path_stem(netlist_path)) release_held(true);
 }

@@ -5,6 +5,13 @@
 // <stem>.dataB (one triplet matrix each); the driver reads them back into
 // sparse matrices and name lists and deletes them.
 //
+// Each file is written under a fresh name in the same directory and renamed
+// into place, so that a link or a file planted at the name is replaced, never
+// written through, and the process holds each one open until it reads it
+// back: two runs that share the names (the same netlist at once, or net.sp
+// beside net.cir) each read exactly what they wrote, and each deletes a name
+// only while it still stands for its own file.
+//
 // <stem>.data, every line ending in a line feed:
 //   n_vsrc / n_isrc / first_inductor_index (N + 1), one per line;
 //   one line "<port number> <name>" per source, sources in byte order of names;
@@ -71,9 +78,13 @@ struct NetlistTables {
 // non-empty and free of white space, voltage-source names beginning with V or v
 // and current-source names with I or i), and that no exchange file is the
 // netlist itself (a netlist named <stem>.data); on a failure, or when a file
-// cannot be written completely, it prints an "** Error: " line, removes the
-// files it has written and returns false.
-bool write_exchange_files(const std::string& netlist_path, const NetlistTables& tables);
+// cannot be written completely (or something other than a regular file or a
+// link stands at its name), it prints an "** Error: " line, removes the files
+// it has written and returns false. not_writable, when given, tells the two
+// apart: true when a file could not be written, false when the tables were
+// refused.
+bool write_exchange_files(const std::string& netlist_path, const NetlistTables& tables,
+                          bool* not_writable = nullptr);
 
 // What read_exchange_files fills.
 struct ParsedCircuit {
@@ -93,7 +104,10 @@ struct ParsedCircuit {
 };
 
 // Reads <stem>.data, .dataG, .dataC, .dataB into circuit and deletes the four
-// files. Returns false, after an "** Error: " line naming the file, when one
+// files. The files that this process wrote last for the stem are read
+// through the descriptors it holds, whatever stands at their names by now,
+// and their names are deleted only while they still stand for them; other
+// files are opened and deleted by name. Returns false, after an "** Error: " line naming the file, when one
 // cannot be opened or is damaged (fewer numbers than its counts say, a word
 // where a number belongs, a value that is not finite, a row or column number
 // beyond its header, a port number out of range or given twice, terminal
@@ -102,3 +116,8 @@ struct ParsedCircuit {
 // far. A source name that begins with a letter other than V, v, I or i ends the
 // process with status 1 after "** Error: the source type is unknown".
 bool read_exchange_files(const std::string& netlist_path, ParsedCircuit& circuit);
+
+// Gives up the exchange files that this process wrote for netlist_path and
+// has not read back: their names are deleted (while they still stand for
+// them). For a run that stops between the parse and the reading.
+void discard_exchange_files(const std::string& netlist_path);

@@ -1,5 +1,7 @@
 #include "netlist/parser.h"
 
+#include "netlist/netlist_checks.h"
+
 #include "util/huge_pages.h"
 #include "util/line_split.h"
 #include "util/message_text.h"
@@ -19,7 +21,7 @@
 
 namespace {
 
-// What a name stands for; a name may be a node and a current source at once.
+// What a name id stands for: a node, or one element.
 enum Role : uint8_t { kNode = 1, kInductor = 2, kVoltageSource = 4, kCurrentSource = 8 };
 
 // The cards that change the circuit but that the model cannot hold.
@@ -37,12 +39,17 @@ const char* const ignored_text[kIgnoredKinds][2] = {
 struct Parser {
   std::string path;
   NetlistTables& t;
-  NameIndex ids;                             // name -> id into t.names
+  // Node names and element names (inductors and sources) are apart, as in
+  // SPICE: node l1 and inductor L1 are two names, each with an id of its own
+  // into t.names. Within each, names compare without regard to case.
+  NameIndex node_ids;
+  NameIndex element_ids;
   std::vector<uint8_t> roles;                // per id
   std::vector<long> first_line;              // per id: the line that first named it
   std::vector<int> inductors, voltage_sources, current_sources;  // ids in card order
   int n_nodes = 0;
   long ignored[kIgnoredKinds] = {};
+  long ground_alias_cards = 0;  // cards that name the node gnd
   long line_no = 0;
   std::vector<std::string_view> fields;  // of the current line
   uint64_t hashes[6] = {};               // hash_name of the name fields of the current card
@@ -58,6 +65,18 @@ bool starts_with_nocase(std::string_view text, std::string_view lower_prefix) {
   }
   return true;
 }
+
+// The node names that mean ground: "0" and, as in ngspice, gnd in any case
+// (the 0x20 bit folds the case of these three letters and of no other byte
+// into them).
+inline bool is_ground(std::string_view name) {
+  if (name.size() == 1) return name[0] == '0';
+  return name.size() == 3 && (name[0] | 0x20) == 'g' && (name[1] | 0x20) == 'n' && (name[2] | 0x20) == 'd';
+}
+
+// A dot command .end, in any case, ends the netlist: SPICE reads nothing
+// after it. .ends (the end of a subcircuit) and .endc are other commands.
+bool is_end(std::string_view first) { return first.size() == 4 && starts_with_nocase(first, ".end"); }
 
 // The card as messages quote it: fields joined by single blanks, cut short
 // when long (a card may be a line of megabytes) and with control bytes shown
@@ -79,9 +98,10 @@ bool card_error(const Parser& p, const std::string& reason) {
   return false;
 }
 
-// The id of name (whose hash_name is hash), made when the name is new.
-bool name_id(Parser& p, std::string_view name, uint64_t hash, int& id) {
-  const int64_t found = find_name(p.ids, p.t.names, name, hash);
+// The id of name (whose hash_name is hash) in index, made when the name is
+// new.
+bool name_id(Parser& p, NameIndex& index, std::string_view name, uint64_t hash, int& id) {
+  const int64_t found = find_name(index, p.t.names, name, hash);
   if (found >= 0) {
     id = static_cast<int>(found);
     return true;
@@ -92,12 +112,22 @@ bool name_id(Parser& p, std::string_view name, uint64_t hash, int& id) {
     return card_error(p, "the name \"" + message_excerpt(name) + "\" holds a white-space character");
   id = static_cast<int>(p.t.names.size());
   p.t.names.emplace_back(name);
-  add_name(p.ids, hash, id);
+  add_name(index, hash, id);
   p.t.unknowns.push_back(-1);
   p.t.ports.push_back(0);
   p.roles.push_back(0);
   p.first_line.push_back(p.line_no);
   return true;
+}
+
+// The id of the name in index spelled exactly as name, or -1. A node spelled
+// exactly like an inductor or a voltage source is refused, so that no two
+// unknowns carry one name in the exchange files and the messages. Names that
+// differ in case only are two names, as in SPICE, which names nodes and
+// elements apart.
+int same_spelling(Parser& p, NameIndex& index, std::string_view name, uint64_t hash) {
+  const int64_t found = find_name(index, p.t.names, name, hash);
+  return found >= 0 && p.t.names[static_cast<size_t>(found)] == name ? static_cast<int>(found) : -1;
 }
 
 const char* role_name(uint8_t role) {
@@ -110,11 +140,16 @@ const char* role_name(uint8_t role) {
 // Hashes the name fields [first, last) of the card and starts loading their
 // slots of the name index: the index is far larger than the caches, and the
 // look-ups of one card then wait for memory once instead of once per name.
+// Counts the card when one of them is the node gnd (an element name, which
+// begins with its card's letter, never is).
 bool hash_fields(Parser& p, size_t first, size_t last) {
+  bool names_gnd = false;
   for (size_t k = first; k < last; ++k) {
     p.hashes[k] = hash_name(p.fields[k]);
-    prefetch_name(p.ids, p.hashes[k]);
+    prefetch_name(k == 0 ? p.element_ids : p.node_ids, p.hashes[k]);
+    names_gnd = names_gnd || (p.fields[k].size() == 3 && is_ground(p.fields[k]));
   }
+  if (names_gnd) ++p.ground_alias_cards;
   return true;
 }
 
@@ -123,16 +158,21 @@ bool hash_fields(Parser& p, size_t first, size_t last) {
 // diagonals of G and C.
 bool meet_node(Parser& p, size_t k, bool zero_entries, int& id) {
   const std::string_view name = p.fields[k];
-  if (!name_id(p, name, p.hashes[k], id)) return false;
-  if (id == 0) return true;  // ground
-  const uint8_t role = p.roles[id];
-  // A node and an inductor or voltage source of one name would share one
-  // unknown number.
-  if (role & (kInductor | kVoltageSource))
-    return card_error(p, "the node " + message_excerpt(name) + " has the name of the " + role_name(role) +
-                             " of line " + std::to_string(p.first_line[id]));
-  if (role & kNode) return true;
-  p.roles[id] |= kNode;
+  if (is_ground(name)) {
+    id = 0;
+    return true;
+  }
+  if (!name_id(p, p.node_ids, name, p.hashes[k], id)) return false;
+  if (p.roles[id] & kNode) return true;
+  // Only a name that begins with L or V can be an inductor's or a voltage
+  // source's: most new nodes need no second look-up.
+  const char first = name[0];
+  const bool element_like = first == 'L' || first == 'l' || first == 'V' || first == 'v';
+  const int element = element_like ? same_spelling(p, p.element_ids, name, p.hashes[k]) : -1;
+  if (element >= 0 && (p.roles[element] & (kInductor | kVoltageSource)))
+    return card_error(p, "the node " + message_excerpt(name) + " has the name of the " + role_name(p.roles[element]) +
+                             " of line " + std::to_string(p.first_line[element]));
+  p.roles[id] = kNode;
   p.t.unknowns[id] = ++p.n_nodes;
   if (zero_entries) {
     p.t.g_stamps.push_back({id, id, 0.0});
@@ -145,17 +185,19 @@ bool meet_node(Parser& p, size_t k, bool zero_entries, int& id) {
 // kind and, for inductors and voltage sources, no node's name.
 bool define_element(Parser& p, Role role, int& id) {
   const std::string_view name = p.fields[0];
-  if (!name_id(p, name, p.hashes[0], id)) return false;
-  const uint8_t had = p.roles[id];
-  const uint8_t clash = static_cast<uint8_t>(role == kCurrentSource ? role : role | kNode);
-  if (had & clash) {
-    if (had & role)
-      return card_error(p, std::string("the ") + role_name(role) + " " + message_excerpt(name) +
-                               " is defined twice (first on line " + std::to_string(p.first_line[id]) + ")");
+  if (!name_id(p, p.element_ids, name, p.hashes[0], id)) return false;
+  // Element names begin with their card's letter, so a name met before is
+  // one of the same kind.
+  if (p.roles[id] != 0)
     return card_error(p, std::string("the ") + role_name(role) + " " + message_excerpt(name) +
-                             " has the name of a node first named on line " + std::to_string(p.first_line[id]));
+                             " is defined twice (first on line " + std::to_string(p.first_line[id]) + ")");
+  if (role != kCurrentSource) {
+    const int node = same_spelling(p, p.node_ids, name, p.hashes[0]);
+    if (node >= 0)
+      return card_error(p, std::string("the ") + role_name(role) + " " + message_excerpt(name) +
+                               " has the name of a node first named on line " + std::to_string(p.first_line[node]));
   }
-  p.roles[id] |= role;
+  p.roles[id] = role;
   if (role == kInductor) p.inductors.push_back(id);
   if (role == kVoltageSource) p.voltage_sources.push_back(id);
   if (role == kCurrentSource) p.current_sources.push_back(id);
@@ -197,7 +239,7 @@ bool resistor(Parser& p) {
   if (v == 0.0) return card_error(p, "a resistance of 0 has no finite conductance");
   const double g = 1.0 / v;
   if (!std::isfinite(g)) return card_error(p, "the conductance of the resistance is not finite");
-  if (p.fields[1] == "0" && p.fields[2] == "0") return warn_ground_to_ground(p);
+  if (is_ground(p.fields[1]) && is_ground(p.fields[2])) return warn_ground_to_ground(p);
   int n1 = 0, n2 = 0;
   if (!meet_node(p, 1, true, n1) || !meet_node(p, 2, true, n2)) return false;
   stamp_two_terminal(p.t.g_stamps, n1, n2, g);
@@ -207,35 +249,47 @@ bool resistor(Parser& p) {
 bool capacitor(Parser& p) {
   double v = 0.0;
   if (!card_value(p, 3, v)) return false;
-  if (p.fields[1] == "0" && p.fields[2] == "0") return warn_ground_to_ground(p);
+  if (is_ground(p.fields[1]) && is_ground(p.fields[2])) return warn_ground_to_ground(p);
   int n1 = 0, n2 = 0;
   if (!meet_node(p, 1, true, n1) || !meet_node(p, 2, true, n2)) return false;
   stamp_two_terminal(p.t.c_stamps, n1, n2, v);
   return true;
 }
 
+// The stamp of a branch current `branch` (an inductor's or a voltage
+// source's) from n1 to n2 (n1 != n2) into G: the branch equation's -1 at n1
+// and +1 at n2, and the current leaving n1 and entering n2. Ground has no row
+// or column, so a branch to ground stamps its other node alone.
+void stamp_branch(StampMap& g, int branch, int n1, int n2) {
+  if (n1 != 0) {
+    g.push_back({branch, n1, -1.0});
+    g.push_back({n1, branch, 1.0});
+  }
+  if (n2 != 0) {
+    g.push_back({branch, n2, 1.0});
+    g.push_back({n2, branch, -1.0});
+  }
+}
+
 bool inductor(Parser& p) {
   double v = 0.0;
   int id = 0, n1 = 0, n2 = 0;
-  if (!card_value(p, 3, v) || !define_element(p, kInductor, id)) return false;
+  if (!card_value(p, 3, v)) return false;
+  // Between ground and ground the inductor carries no current that the
+  // circuit sees, and its unknown would have an empty row in G.
+  if (is_ground(p.fields[1]) && is_ground(p.fields[2])) return warn_ground_to_ground(p);
+  if (!define_element(p, kInductor, id)) return false;
   p.t.c_stamps.push_back({id, id, v});
   if (!meet_node(p, 1, true, n1) || !meet_node(p, 2, true, n2)) return false;
-  if (n1 == 0 || n2 == 0) {
-    std::cout << "Inductance should not have been connected to ground\n" << std::flush;
-    return true;
-  }
-  // The branch equation v(n1) - v(n2) = L di/dt and the current leaving n1
-  // and entering n2. With n1 == n2 the later of two settings of one entry
-  // stays.
+  // The branch equation v(n1) - v(n2) = L di/dt; an inductor to ground stamps
+  // its other node alone, as the other elements do. With n1 == n2 the later
+  // of two settings of one entry stays.
   if (n1 == n2) {
     p.t.g_stamps.push_back({id, n1, 1.0});
     p.t.g_stamps.push_back({n1, id, -1.0});
     return true;
   }
-  p.t.g_stamps.push_back({id, n1, -1.0});
-  p.t.g_stamps.push_back({id, n2, 1.0});
-  p.t.g_stamps.push_back({n1, id, 1.0});
-  p.t.g_stamps.push_back({n2, id, -1.0});
+  stamp_branch(p.t.g_stamps, id, n1, n2);
   return true;
 }
 
@@ -257,9 +311,10 @@ bool controlled_source(Parser& p) {
 // A source's two nodes must differ: between one node, or between ground and
 // ground, a port has no voltage to set or to drive.
 bool source_nodes(Parser& p, int& n1, int& n2) {
-  if (p.fields[1] == p.fields[2])
-    return card_error(p, p.fields[1] == "0" ? "both nodes of the source are ground"
-                                            : "both nodes of the source are the same node");
+  const bool ground1 = is_ground(p.fields[1]), ground2 = is_ground(p.fields[2]);
+  if (ground1 && ground2) return card_error(p, "both nodes of the source are ground");
+  if (!ground1 && !ground2 && same_name(p.fields[1], p.fields[2]))
+    return card_error(p, "both nodes of the source are the same node");
   return meet_node(p, 1, false, n1) && meet_node(p, 2, false, n2);
 }
 
@@ -269,14 +324,7 @@ bool voltage_source(Parser& p) {
   p.t.b_stamps.push_back({id, id, -1.0});
   p.t.vsrc_terminals.emplace_back(p.fields[1]);
   p.t.vsrc_terminals.emplace_back(p.fields[2]);
-  if (n1 != 0) {
-    p.t.g_stamps.push_back({id, n1, -1.0});
-    p.t.g_stamps.push_back({n1, id, 1.0});
-  }
-  if (n2 != 0) {
-    p.t.g_stamps.push_back({id, n2, 1.0});
-    p.t.g_stamps.push_back({n2, id, -1.0});
-  }
+  stamp_branch(p.t.g_stamps, id, n1, n2);
   return true;
 }
 
@@ -412,15 +460,18 @@ int read_netlist(const std::string& path, NetlistTables& tables) {
     return 0;
   }
   int ground = 0;
-  (void) name_id(p, "0", hash_name("0"), ground);
+  (void) name_id(p, p.node_ids, "0", hash_name("0"), ground);
   tables.unknowns[ground] = 0;
   p.roles[ground] = kNode;
 
   std::string_view line;
   while (read_line(in, line)) {
     ++p.line_no;
+    // An editor's UTF-8 byte-order mark is no part of the first card.
+    if (p.line_no == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
     split_line(line, " \t", p.fields);
     if (p.fields.empty()) continue;
+    if (is_end(p.fields[0])) break;
     bool subckt = false;
     if (!read_card(p, subckt)) {
       if (subckt) std::cout << "Should no subckts \n" << std::flush;
@@ -439,11 +490,18 @@ int read_netlist(const std::string& path, NetlistTables& tables) {
     if (p.ignored[k] > 0)
       std::cout << "** Warning: " << path << ": " << p.ignored[k] << " " << ignored_text[k][p.ignored[k] > 1 ? 1 : 0]
                 << " ignored; the reduced model leaves " << (p.ignored[k] > 1 ? "them" : "it") << " out" << std::endl;
+  if (p.ground_alias_cards > 0)
+    std::cout << "** Warning: " << path << ": " << p.ground_alias_cards
+              << (p.ground_alias_cards > 1 ? " cards name" : " card names")
+              << " the node gnd, which is read as ground (node 0), as SPICE reads it" << std::endl;
   return 1;
 }
 
-int parse_netlist(std::string path) {
+int parse_netlist(std::string path, NetlistChecks* checks) {
   NetlistTables tables;
   if (read_netlist(path, tables) == 0) return 0;
-  return write_exchange_files(path, tables) ? 1 : 0;
+  if (checks != nullptr) *checks = check_netlist(path, tables);
+  bool not_writable = false;
+  if (write_exchange_files(path, tables, &not_writable)) return 1;
+  return not_writable ? -1 : 0;
 }

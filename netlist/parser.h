@@ -2,7 +2,9 @@
 // and writes the four exchange files beside it.
 //
 // Cards, recognised by their first field (fields are separated by blanks and
-// tabs; every line counts, the first one and those after .end included):
+// tabs; every line counts, the first one included, up to a line whose first
+// field is .end in any case, after which nothing is read; a UTF-8 byte-order
+// mark at the start of the file is skipped):
 //   R name n1 n2 value        conductance 1/value between n1 and n2
 //   C name n1 n2 value        capacitance between n1 and n2
 //   L name n1 n2 value        inductor current unknown; value on C's diagonal
@@ -10,19 +12,21 @@
 //   V name n1 n2 ...          voltage-source port (the value is not read)
 //   I name n1 n2 ...          current-source port (the value is not read)
 // Element letters in either case; values are SPICE numbers with a scale
-// suffix (util/spice_value.h). Node "0" is ground. Unknowns: the nodes 1..N in
-// order of first mention, the inductors N+1..N+L, the voltage sources
-// N+L+1..N+L+nV; ports: the voltage sources 1..nV, the current sources
-// nV+1..nV+nI, each in card order.
+// suffix (util/spice_value.h). Names compare without regard to case, as SPICE
+// compares them (util/name_index.h); the source cards' terminals keep their
+// own spelling. Node "0" is ground, and so is gnd in any case (counted in one
+// "** Warning: " line). Unknowns: the nodes 1..N in order of first mention,
+// the inductors N+1..N+L, the voltage sources N+L+1..N+L+nV; ports: the
+// voltage sources 1..nV, the current sources nV+1..nV+nI, each in card order.
 //
 // .subckt (in any case) refuses the netlist; D, M, Q and J cards end the
 // process with status 1; K, E, F, H and X cards and .include / .lib lines are
 // counted and named in one "** Warning: " line per kind; everything else
-// (comments, continuation lines, .end, .tran and other dot commands) is
-// ignored.
+// (comments, continuation lines, .tran and other dot commands) is ignored.
 #pragma once
 
 #include "netlist/exchange_files.h"
+#include "netlist/netlist_checks.h"
 
 #include <string>
 
@@ -36,6 +40,12 @@
 int read_netlist(const std::string& path, NetlistTables& tables);
 
 // read_netlist, then write_exchange_files. Returns 1 when the netlist was read
-// and the exchange files were written, 0 when it was refused or the files
-// could not be written (a message says why); then no exchange file is left.
-int parse_netlist(std::string path);
+// and the exchange files were written, 0 when it was refused, -1 when an
+// exchange file could not be written (a message says why); in both cases no
+// exchange file is left.
+// With checks, the tables are also checked (netlist/netlist_checks.h) for what
+// makes the conductance matrix singular by its structure (a net without a DC
+// path to ground, a loop of inductors), naming a node or an inductor, and for
+// a conductance matrix that is symmetric by its stamps; the exchange files
+// are written either way: the caller decides.
+int parse_netlist(std::string path, NetlistChecks* checks = nullptr);

@@ -4,6 +4,7 @@
 #include "netlist/inductance_diagonalization.h"
 #include "reduction/port_solves.h"
 #include "util/line_split.h"
+#include "util/text_io.h"
 #include "util/utility.h"
 
 #include <itpp/base/algebra/inv.h>
@@ -21,6 +22,14 @@ namespace {
 struct Element {
   int node1;
   int node2;
+  double value;
+};
+
+// A voltage-controlled current source from node `out` to ground, controlled by
+// node `in` against ground: the entry (out, in) of a nodal matrix.
+struct Transconductance {
+  int out;
+  int in;
   double value;
 };
 
@@ -63,6 +72,32 @@ void realize_nodal(const itpp::mat& X, int n, bool invert, std::vector<Element>&
     double s = 0.0;
     for (int c = 0; c < n; ++c) s += X(r, c);
     if (s != 0.0) elements.push_back({r + 1, 0, invert ? 1.0 / s : s});
+  }
+}
+
+// A conductance matrix X that is not symmetric: the symmetric matrix S made of
+// its upper triangle (S(i, j) = S(j, i) = X(i, j), i < j, S(i, i) = X(i, i)),
+// realised as resistors like a symmetric X (pairs from the upper triangle,
+// row sums of S to ground), and X - S, which is non-zero below the diagonal
+// only, as one transconductance per entry that differs from its mirror.
+void realize_nonsymmetric_conductance(const itpp::mat& X, int n, std::vector<Element>& resistors,
+                                      std::vector<Transconductance>& sources) {
+  for (int i = 0; i + 1 < n; ++i) {
+    for (int j = i + 1; j < n; ++j) {
+      const double x = X(i, j);
+      if (x != 0.0) resistors.push_back({i + 1, j + 1, -1.0 / x});
+    }
+  }
+  for (int r = 0; r < n; ++r) {
+    double s = 0.0;
+    for (int c = 0; c < n; ++c) s += c > r ? X(r, c) : X(c, r);
+    if (s != 0.0) resistors.push_back({r + 1, 0, 1.0 / s});
+  }
+  for (int i = 1; i < n; ++i) {
+    for (int j = 0; j < i; ++j) {
+      const double d = X(i, j) - X(j, i);
+      if (d != 0.0) sources.push_back({i + 1, j + 1, d});
+    }
   }
 }
 
@@ -122,7 +157,8 @@ WriteStatus write_reduced_netlist(const itpp::mat& Gr, const itpp::mat& Cr, cons
                                   const std::vector<std::string>& vsrc_names,
                                   const std::vector<std::string>& isrc_terminals,
                                   const std::vector<std::string>& vsrc_terminals, int piece_index,
-                                  bool single, bool optimize, int n_isrc_nodes, int n_vsrc_nodes) {
+                                  bool single, bool optimize, int n_isrc_nodes, int n_vsrc_nodes,
+                                  bool symmetric, const ReservedNames* reserved_names) {
   if (!all_finite(Gr) || !all_finite(Cr) || !all_finite(Br)) return WriteStatus::not_finite;
 
   const int n = n_red_nodes;
@@ -142,7 +178,14 @@ WriteStatus write_reduced_netlist(const itpp::mat& Gr, const itpp::mat& Cr, cons
     const itpp::mat Gamma = E * (L_inv * E.transpose());
     if (!all_finite(Gamma)) return WriteStatus::not_finite;
     bool ok;
-    if (optimize) {
+    // The optimising congruence solves a symmetric-definite eigenproblem with
+    // the conductance block; the default one is an orthogonal rotation that
+    // suits any conductance block.
+    if (optimize && !symmetric) {
+      std::cout << "** Warning: model optimization needs a symmetric conductance matrix, which G cards "
+                   "break; the default congruence is used\n";
+    }
+    if (optimize && symmetric) {
       std::cout << "** model optimization ...\n";
       ok = diagonalize_block3(Gn, Cn, Gamma, X1, X2, X3, n, n_isrc_nodes, n_vsrc_nodes);
       // The eigenvalues of a singular internal reciprocal-inductance block
@@ -153,10 +196,15 @@ WriteStatus write_reduced_netlist(const itpp::mat& Gr, const itpp::mat& Cr, cons
       ok = diagonalize_inductance(X1, X2, X3, Gn, Cn, Gamma, n, n_isrc_nodes, n_vsrc_nodes);
     }
     if (!ok) return WriteStatus::congruence_failed;
-  } else {
+  } else if (symmetric) {
     if (!diagonalize_block2(Gn, Cn, X1, X2, n_red, n_isrc_nodes, n_vsrc_nodes)) {
       return WriteStatus::congruence_failed;
     }
+  } else {
+    // The congruence needs a symmetric pencil; the blocks are realised as
+    // they are.
+    X1 = Gn;
+    X2 = Cn;
   }
   if (!all_finite(X1) || !all_finite(X2) || (rlc && !all_finite(X3))) {
     return WriteStatus::not_finite;
@@ -177,8 +225,12 @@ WriteStatus write_reduced_netlist(const itpp::mat& Gr, const itpp::mat& Cr, cons
   }
 
   std::vector<Element> capacitors, resistors, inductors;
+  std::vector<Transconductance> transconductances;
   realize_nodal(X2, n, false, capacitors);
-  realize_nodal(X1, n, true, resistors);
+  if (symmetric)
+    realize_nodal(X1, n, true, resistors);
+  else
+    realize_nonsymmetric_conductance(X1, n, resistors, transconductances);
   if (rlc) {
     // Only the diagonal is realised: every inductor runs from a node to ground.
     for (int r = 0; r < n; ++r) {
@@ -229,7 +281,12 @@ WriteStatus write_reduced_netlist(const itpp::mat& Gr, const itpp::mat& Cr, cons
     }
   }
 
-  const std::string suffix = "_intercon_" + int_to_string(piece_index);
+  const std::string suffix =
+      generated_name_suffix(piece_index, reserved_names != nullptr ? *reserved_names : ReservedNames(), n,
+                            {{'c', static_cast<int>(capacitors.size())},
+                             {'r', static_cast<int>(resistors.size())},
+                             {'l', static_cast<int>(inductors.size())},
+                             {'g', static_cast<int>(transconductances.size())}});
   auto node_text = [&](int node) -> std::string {
     if (node == 0) return "0";
     if (node < 0) return suffix;  // an end that was never found
@@ -259,6 +316,12 @@ WriteStatus write_reduced_netlist(const itpp::mat& Gr, const itpp::mat& Cr, cons
       !add_elements("L", inductors)) {
     return WriteStatus::not_finite;
   }
+  for (size_t k = 0; k < transconductances.size(); ++k) {
+    const Transconductance& g = transconductances[k];
+    if (!std::isfinite(g.value)) return WriteStatus::not_finite;
+    text += "G" + std::to_string(k) + suffix + " " + node_text(g.out) + " 0 " + node_text(g.in) + " 0 " +
+            format_value(g.value) + "\n";
+  }
   for (int l = 0; l < n_isrc; ++l) {
     if (is_marker(isrc_names[l])) continue;
     text += isrc_names[l] + " " + node_text(isrc_ends[l].node1) + " " +
@@ -270,9 +333,14 @@ WriteStatus write_reduced_netlist(const itpp::mat& Gr, const itpp::mat& Cr, cons
   }
   if (single) text += "\n.end\n";
 
-  std::ofstream out(output.c_str(), std::ios::app);
-  if (!out.is_open()) return WriteStatus::output_not_writable;
-  out << text << std::flush;
-  if (!out.good()) return WriteStatus::output_not_writable;
-  return WriteStatus::ok;
+  // Every byte is checked, and a model that does not reach the file whole is
+  // taken out again: the output never holds a part of one.
+  TextWriter out;
+  if (open_appending_writer(out, output)) {
+    out.buffer.swap(text);
+    if (close_writer(out)) return WriteStatus::ok;
+  }
+  std::cout << "** Error: " << write_failure_text(out) << "; the output is left as it was before this netlist"
+            << std::endl;
+  return WriteStatus::output_not_writable;
 }

@@ -189,3 +189,45 @@ ArrangeStatus arrange_ports(itpp::Sparse_Mat<double>& G, itpp::Sparse_Mat<double
   layout.vsrc_port_cols = vsrc_cols;
   return ArrangeStatus::ok;
 }
+
+int count_floating_voltage_sources(const itpp::Sparse_Mat<double>& G, int first_inductor_index,
+                                   int n_vsrc) {
+  const int N = G.cols();
+  const int node_end = std::max(0, std::min(first_inductor_index - 1, N - n_vsrc));
+  int floating = 0;
+  std::vector<std::pair<int, double>> entries;
+  for (int c = std::max(0, N - n_vsrc); c < N; ++c) {
+    stored_column(G, c, entries);
+    int nodes = 0;
+    for (const auto& e : entries)
+      if (e.first < node_end) ++nodes;
+    if (nodes >= 2) ++floating;
+  }
+  return floating;
+}
+
+int start_columns(const itpp::Sparse_Mat<double>& B_out, const PortLayout& layout,
+                  itpp::Sparse_Mat<double>& B_start) {
+  std::vector<int> first_nodes;
+  std::vector<std::pair<int, double>> entries;
+  std::vector<int> vsrc_cols(layout.vsrc_port_cols);
+  std::sort(vsrc_cols.begin(), vsrc_cols.end());
+  for (int c : vsrc_cols) {
+    if (c < 0 || c >= B_out.cols()) continue;
+    stored_column(B_out, c, entries);
+    if (entries.size() != 2) continue;
+    for (const auto& e : entries)
+      if (e.second == 1.0) first_nodes.push_back(e.first);
+  }
+  const int added = static_cast<int>(first_nodes.size());
+  if (added == 0) return 0;
+  const int p = B_out.cols();
+  B_start.set_size(B_out.rows(), p + added);
+  for (int j = 0; j < p; ++j) B_start.set_col(j, B_out.get_col(j));
+  for (int k = 0; k < added; ++k) {
+    itpp::Sparse_Vec<double> unit(B_out.rows(), 1);
+    unit.set_new(first_nodes[k], 1.0);
+    B_start.set_col(p + k, unit);
+  }
+  return added;
+}

@@ -59,3 +59,32 @@ ArrangeStatus arrange_ports(itpp::Sparse_Mat<double>& G, itpp::Sparse_Mat<double
                             itpp::Sparse_Mat<double>& B, itpp::Sparse_Mat<double>& G_out,
                             itpp::Sparse_Mat<double>& C_out, itpp::Sparse_Mat<double>& B_out,
                             int first_inductor_index, int n_vsrc, PortLayout& layout);
+
+// Why a voltage source between two non-ground nodes needs a start column of
+// its own. The arrangement turns it into the injection e_a - e_b with unit
+// conductances D at a and b (G' = G + D); the projection later takes D out
+// again and restores the branch. The reduced model answers like the circuit
+// only when it holds the port-node impedance E^T (G' + sC)^-1 E at every
+// voltage-source port node (E their unit vectors): Z'^-1 = Z^-1 + D, so
+// matching Z' at each of them matches the terminated circuit. G'^-1 (e_a - e_b)
+// alone spans the difference of the two nodes, not each node: the common mode
+// is missing. A grounded voltage source (one port node) and a current source
+// (whose port quantity is the difference itself) miss nothing.
+
+// The number of voltage sources of the MNA matrices (before the arrangement)
+// whose two terminals are both non-ground: the branch column of each (columns
+// Nn .. N-1 of G, Nn = N - n_vsrc) holding entries in two node rows (rows
+// 0 .. first_inductor_index-2). Reads those n_vsrc columns only. What the
+// start block below adds, for a circuit that arrange_ports accepts.
+int count_floating_voltage_sources(const itpp::Sparse_Mat<double>& G, int first_inductor_index,
+                                   int n_vsrc);
+
+// The right-hand sides from which the basis builders start: B_out, then, for
+// each voltage source whose column of B_out holds two entries (a source
+// between two non-ground nodes), in the order of B's columns, the unit vector
+// of its first terminal's port node (its +1.0 entry). Returns the number of
+// columns added; B_start (Nn x (p + added)) is written only when that number
+// is positive, so that a circuit without such sources starts from B_out itself,
+// bit for bit and without a copy. O(entries of B_out).
+int start_columns(const itpp::Sparse_Mat<double>& B_out, const PortLayout& layout,
+                  itpp::Sparse_Mat<double>& B_start);

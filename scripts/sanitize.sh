@@ -25,6 +25,14 @@ cmake --build "$build_dir" -j "$jobs"
 ASAN_OPTIONS="detect_leaks=1:exitcode=86:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 UBSAN_OPTIONS="halt_on_error=1:exitcode=86:print_stacktrace=1"
 export ASAN_OPTIONS UBSAN_OPTIONS
+# OpenBLAS 0.3.21's optimised complex matrix-vector kernels (zgemv_n for
+# Sandybridge, Haswell, Zen, SkylakeX) read up to 32 bytes outside the arrays
+# they are given (valgrind shows it on any complex SVD of order 3 and up);
+# under the sanitizers' heap layout such a read can land on an unmapped page
+# and stop the process. The generic kernels read nothing outside: the
+# sanitizers then judge the tool's own code.
+OPENBLAS_CORETYPE=Nehalem
+export OPENBLAS_CORETYPE
 
 cd "$build_dir"
 ctest --output-on-failure -j "$jobs"

@@ -13,6 +13,24 @@ uint64_t mix(uint64_t h) {
   return h;
 }
 
+// The hash sets the 0x20 bit of every byte, which folds A-Z to a-z in one
+// instruction per word. The other bytes it merges in pairs (a control byte
+// with a blank, digit or punctuation mark; @ with `; [ \ ] ^ _ with
+// { | } ~ DEL; bytes above 127) only give their names one hash, and
+// names_match still tells them apart.
+const uint64_t kCaseBits = 0x2020202020202020ull;
+
+char fold_byte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+inline bool names_match(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  // Most names are met again in the spelling they were first met in.
+  if (std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (fold_byte(a[k]) != fold_byte(b[k])) return false;
+  return true;
+}
+
 // Inserts without a growth check.
 void place(std::vector<uint64_t>& slots, uint64_t slot_value) {
   const uint64_t mask = slots.size() - 1;
@@ -27,25 +45,29 @@ void place(std::vector<uint64_t>& slots, uint64_t slot_value) {
 }  // namespace
 
 uint64_t hash_name(std::string_view name) {
-  // Eight bytes at a time, each word folded in with a multiply; netlist names
-  // are mostly one or two words long.
+  // Eight bytes at a time, each word case-folded and then mixed in with a
+  // multiply; netlist names are mostly one or two words long. The zero bytes
+  // that pad the last word get the case bit alike in every name of one
+  // length.
   uint64_t h = 0x9e3779b97f4a7c15ull ^ name.size();
   const char* p = name.data();
   size_t left = name.size();
   for (; left >= 8; p += 8, left -= 8) {
     uint64_t word;
     std::memcpy(&word, p, 8);
-    h = (h ^ word) * 0xbf58476d1ce4e5b9ull;
+    h = (h ^ (word | kCaseBits)) * 0xbf58476d1ce4e5b9ull;
     h ^= h >> 31;
   }
   if (left > 0) {
     uint64_t word = 0;
     std::memcpy(&word, p, left);
-    h = (h ^ word) * 0x94d049bb133111ebull;
+    h = (h ^ (word | kCaseBits)) * 0x94d049bb133111ebull;
     h ^= h >> 29;
   }
   return mix(h);
 }
+
+bool same_name(std::string_view a, std::string_view b) { return names_match(a, b); }
 
 const size_t recent_size = size_t(1) << 14;
 
@@ -56,7 +78,7 @@ int64_t find_name(NameIndex& index, const std::vector<std::string>& names, std::
   uint64_t& last = index.recent[hash & (recent_size - 1)];
   if ((last >> 32) == tag && last != 0) {
     const int64_t id = static_cast<int64_t>(last & 0xffffffffu) - 1;
-    if (names[static_cast<size_t>(id)] == name) return id;
+    if (names_match(names[static_cast<size_t>(id)], name)) return id;
   }
   const uint64_t mask = index.slots.size() - 1;
   for (uint64_t at = tag & mask;; at = (at + 1) & mask) {
@@ -64,7 +86,7 @@ int64_t find_name(NameIndex& index, const std::vector<std::string>& names, std::
     if (slot == 0) return -1;
     if ((slot >> 32) == tag) {
       const int64_t id = static_cast<int64_t>(slot & 0xffffffffu) - 1;
-      if (names[static_cast<size_t>(id)] == name) {
+      if (names_match(names[static_cast<size_t>(id)], name)) {
         last = slot;
         return id;
       }

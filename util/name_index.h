@@ -2,6 +2,11 @@
 // names that the caller keeps in a list of its own (the id of a name is its
 // place in that list).
 //
+// Names compare as SPICE compares them, without regard to the case of the
+// ASCII letters A-Z: "IN", "In" and "in" are one name, held under the
+// spelling met first. Other bytes (digits, punctuation, UTF-8) compare as they
+// are.
+//
 // Per name the index costs one 8-byte slot at a load of at most one half, so
 // 16 to 32 bytes, and a look-up allocates nothing; a map keyed by strings
 // costs a node of about 64 bytes and an allocation per name, and a copy of
@@ -24,12 +29,17 @@ struct NameIndex {
   size_t count = 0;  // names held
 };
 
-// The hash of name that find_name and add_name take.
+// The hash of name that find_name and add_name take; names that are the same
+// name (same_name) have the same hash.
 uint64_t hash_name(std::string_view name);
 
-// The id under which name is held (names[id] == name), or -1 when it is not
-// held. hash is hash_name(name). Reads names; of the index it changes only
-// which names count as recent.
+// True when a and b are the same name: equal once the letters A-Z are folded
+// to a-z.
+bool same_name(std::string_view a, std::string_view b);
+
+// The id under which name is held (same_name(names[id], name)), or -1 when
+// it is not held. hash is hash_name(name). Reads names; of the index it
+// changes only which names count as recent.
 int64_t find_name(NameIndex& index, const std::vector<std::string>& names, std::string_view name,
                   uint64_t hash);
 

@@ -1,9 +1,13 @@
 #include "util/text_io.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -41,6 +45,19 @@ bool refill(TextReader& r) {
 
 const size_t flush_threshold = size_t(1) << 20;
 
+// A small file gets a buffer of its own size: the tool opens five files per
+// netlist, most of them small, and a megabyte cleared for each costs more than
+// reading them. The buffer still grows if the file does.
+void size_buffer(TextReader& r, size_t buffer_size) {
+  struct stat info;
+  if (fstat(fileno(r.file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+      static_cast<uintmax_t>(info.st_size) < buffer_size)
+    buffer_size = static_cast<size_t>(info.st_size) + 1;
+  r.buffer.assign(std::max<size_t>(buffer_size, 16), '\0');
+  r.begin = r.end = 0;
+  r.at_eof = r.failed = false;
+}
+
 }  // namespace
 
 TextReader::~TextReader() { close_reader(*this); }
@@ -49,16 +66,31 @@ bool open_reader(TextReader& r, const std::string& path, size_t buffer_size) {
   close_reader(r);
   r.file = std::fopen(path.c_str(), "rb");
   if (r.file == nullptr) return false;
-  // A small file gets a buffer of its own size: the tool opens five files per
-  // netlist, most of them small, and a megabyte cleared for each costs more
-  // than reading them. The buffer still grows if the file does.
+  size_buffer(r, buffer_size);
+  return true;
+}
+
+bool open_reader(TextReader& r, int fd, size_t buffer_size) {
+  close_reader(r);
+  if (fd < 0) return false;
+  if (lseek(fd, 0, SEEK_SET) != 0) {
+    ::close(fd);
+    return false;
+  }
+  r.file = fdopen(fd, "rb");
+  if (r.file == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  size_buffer(r, buffer_size);
+  return true;
+}
+
+bool reader_file_size(const TextReader& r, uintmax_t& size) {
   struct stat info;
-  if (fstat(fileno(r.file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-      static_cast<uintmax_t>(info.st_size) < buffer_size)
-    buffer_size = static_cast<size_t>(info.st_size) + 1;
-  r.buffer.assign(std::max<size_t>(buffer_size, 16), '\0');
-  r.begin = r.end = 0;
-  r.at_eof = r.failed = false;
+  if (r.file == nullptr || fstat(fileno(r.file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
+    return false;
+  size = static_cast<uintmax_t>(info.st_size);
   return true;
 }
 
@@ -122,30 +154,173 @@ void close_reader(TextReader& r) {
   r.file = nullptr;
 }
 
-TextWriter::~TextWriter() {
-  if (file != nullptr) std::fclose(file);
+TextWriter::~TextWriter() { undo_writer(*this); }
+
+namespace {
+
+bool fail_writer(TextWriter& w, const std::string& why) {
+  if (!w.failed) w.error = why;
+  w.failed = true;
+  return false;
 }
 
-bool open_writer(TextWriter& w, const std::string& path) {
-  if (w.file != nullptr) std::fclose(w.file);
-  w.file = std::fopen(path.c_str(), "wb");
+bool fail_writer_errno(TextWriter& w) { return fail_writer(w, std::strerror(errno)); }
+
+// Makes w a writer on the descriptor that open gave (or -1 with errno set).
+bool start_writer(TextWriter& w, const std::string& path, WriteMode mode, int fd) {
+  undo_writer(w);
+  w.path = path;
+  w.mode = mode;
+  w.fd = fd;
   w.buffer.clear();
-  w.failed = w.file == nullptr;
-  return w.file != nullptr;
+  w.failed = false;
+  w.error.clear();
+  w.temp_path.clear();
+  w.id = FileId();
+  w.start_size = 0;
+  w.created = false;
+  if (fd < 0) return fail_writer_errno(w);
+  w.id = file_id(fd);
+  return true;
+}
+
+// Hands all of text to the file: write may take less than it is given.
+bool write_all(TextWriter& w, const char* text, size_t size) {
+  while (size > 0) {
+    const ssize_t put = ::write(w.fd, text, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return fail_writer_errno(w);
+    if (put == 0) return fail_writer(w, "the file takes no more bytes");
+    text += put;
+    size -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+// Puts an appended file back to what it held when the writer opened it.
+void restore_appended(TextWriter& w) {
+  if (w.created) {
+    (void) remove_if_same(w.path, w.id);
+  } else if (w.fd >= 0) {
+    (void) ftruncate(w.fd, static_cast<off_t>(w.start_size));
+  } else {
+    // Closed already: only while the name still stands for the same file.
+    const FileId now = file_id(w.path);
+    if (now.known && now.device == w.id.device && now.inode == w.id.inode)
+      (void) truncate(w.path.c_str(), static_cast<off_t>(w.start_size));
+  }
+}
+
+}  // namespace
+
+bool open_writer(TextWriter& w, const std::string& path) {
+  return start_writer(w, path, WriteMode::truncate,
+                      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+}
+
+bool open_new_writer(TextWriter& w, const std::string& path) {
+  // O_EXCL with O_CREAT refuses any name that exists, a link included, even
+  // one that points nowhere.
+  return start_writer(w, path, WriteMode::fresh,
+                      ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+}
+
+bool open_replacing_writer(TextWriter& w, const std::string& path) {
+  std::vector<char> name(path.begin(), path.end());
+  const char pattern[] = ".XXXXXX";
+  name.insert(name.end(), pattern, pattern + sizeof pattern);  // with its terminating zero
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (!start_writer(w, path, WriteMode::replace, fd)) return false;
+  w.temp_path = name.data();
+  return true;
+}
+
+bool open_appending_writer(TextWriter& w, const std::string& path) {
+  // Without O_CREAT first, so that a file made here is known to be ours.
+  bool created = false;
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    created = fd >= 0;
+    // A link that points nowhere yet: created through it, as any open would,
+    // but not known to be this writer's to remove.
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  }
+  if (!start_writer(w, path, WriteMode::append, fd)) return false;
+  w.created = created;
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) w.start_size = info.st_size;
+  return true;
 }
 
 void flush_if_full(TextWriter& w) {
   if (w.buffer.size() < flush_threshold) return;
-  if (!w.failed && std::fwrite(w.buffer.data(), 1, w.buffer.size(), w.file) != w.buffer.size()) w.failed = true;
-  w.buffer.clear();
+  (void) flush_writer(w);
 }
 
-bool close_writer(TextWriter& w) {
-  if (w.file == nullptr) return false;
-  if (!w.failed && !w.buffer.empty() && std::fwrite(w.buffer.data(), 1, w.buffer.size(), w.file) != w.buffer.size())
-    w.failed = true;
+bool flush_writer(TextWriter& w) {
+  if (w.fd < 0) return fail_writer(w, "the file is not open");
+  if (!w.failed && !w.buffer.empty()) (void) write_all(w, w.buffer.data(), w.buffer.size());
   w.buffer.clear();
-  if (std::fclose(w.file) != 0) w.failed = true;
-  w.file = nullptr;
   return !w.failed;
+}
+
+bool close_writer(TextWriter& w, int* reopened) {
+  if (reopened != nullptr) *reopened = -1;
+  if (w.fd < 0) return fail_writer(w, w.error.empty() ? "the file is not open" : w.error);
+  (void) flush_writer(w);
+  int kept = -1;
+  if (!w.failed && reopened != nullptr && (w.mode == WriteMode::fresh || w.mode == WriteMode::replace)) {
+    kept = fcntl(w.fd, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) (void) fail_writer_errno(w);
+  }
+  if (::close(w.fd) != 0) (void) fail_writer_errno(w);
+  w.fd = -1;
+  if (!w.failed && w.mode == WriteMode::replace) {
+    // rename replaces a link or a file at the name without following it; a
+    // directory, a device or a pipe there is not the tool's to replace.
+    struct stat there;
+    if (lstat(w.path.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) {
+      (void) fail_writer(w, "something other than a regular file stands at that name");
+    } else if (std::rename(w.temp_path.c_str(), w.path.c_str()) != 0) {
+      (void) fail_writer_errno(w);
+    } else {
+      w.temp_path.clear();
+    }
+  }
+  if (w.failed) {
+    if (kept >= 0) ::close(kept);
+    undo_writer(w);
+    return false;
+  }
+  if (reopened != nullptr) *reopened = kept;
+  w.temp_path.clear();
+  w.mode = WriteMode::truncate;  // finished: nothing is left to undo
+  return true;
+}
+
+std::string write_failure_text(const TextWriter& w) {
+  return "cannot write " + w.path + ": " + (w.error.empty() ? std::string("unknown cause") : w.error);
+}
+
+void undo_writer(TextWriter& w) {
+  const bool open = w.fd >= 0;
+  switch (w.mode) {
+    case WriteMode::truncate:
+      break;
+    case WriteMode::fresh:
+      if (open || w.failed) (void) remove_if_same(w.path, w.id);
+      break;
+    case WriteMode::replace:
+      if (!w.temp_path.empty()) (void) std::remove(w.temp_path.c_str());
+      break;
+    case WriteMode::append:
+      if (open || w.failed) restore_appended(w);
+      break;
+  }
+  if (open) ::close(w.fd);
+  w.fd = -1;
+  w.temp_path.clear();
+  w.buffer.clear();
+  w.mode = WriteMode::truncate;
 }

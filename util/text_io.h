@@ -1,9 +1,14 @@
 // Buffered reading and writing of text files of millions of lines: one buffer
 // per file, lines and words handed out as views into it, no allocation per
-// line.
+// line. Every write is checked, and a file that could not be written
+// completely is undone as its way of opening says, so that no reader ever
+// takes a part of a text for the whole.
 #pragma once
 
+#include "util/path.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -29,6 +34,14 @@ struct TextReader {
 // when the file cannot be opened.
 bool open_reader(TextReader& reader, const std::string& path, size_t buffer_size = size_t(1) << 20);
 
+// Reads from fd (taking it over; the reader closes it) from the start of the
+// file, with a buffer as open_reader gives. False when fd cannot be read
+// from (it is closed all the same).
+bool open_reader(TextReader& reader, int fd, size_t buffer_size = size_t(1) << 20);
+
+// The size of the file being read; false when it is not known (a pipe).
+bool reader_file_size(const TextReader& reader, uintmax_t& size);
+
 // The next line without its line feed (a carriage return before it stays).
 // A last line without a line feed is read too. False at the end of the file or
 // after a read error (reader.failed tells them apart).
@@ -51,23 +64,75 @@ bool rewind_reader(TextReader& reader);
 // Closes the file (also done by the destructor).
 void close_reader(TextReader& reader);
 
+// How a TextWriter was opened: what close_writer does at the end, and what
+// is undone when the file could not be written completely.
+enum class WriteMode {
+  truncate,  // created or emptied in place; a failure leaves what was written
+  fresh,     // a new file (nothing may stand at the name); removed on failure
+  replace,   // written under a fresh name in the same directory and renamed
+             // over the name at close; the fresh file is removed on failure
+  append,    // appended to; put back to the size it had on failure (removed
+             // when the open created it)
+};
+
 // A file open for writing and the text not yet handed to it.
 struct TextWriter {
-  std::FILE* file = nullptr;
+  int fd = -1;          // the open file; -1 once closed
   std::string buffer;   // append text here, then call flush_if_full
   bool failed = false;  // a write has failed; later writes are skipped
+  std::string error;    // why, once failed: the system's text, or what stood in the way
+  WriteMode mode = WriteMode::truncate;
+  std::string path;       // the name written
+  std::string temp_path;  // replace: the fresh name the text goes to until close
+  FileId id;              // the file written (fresh, replace, append)
+  long long start_size = 0;  // append: the bytes the file held when opened
+  bool created = false;      // append: the open created the file
   TextWriter() = default;
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
+  // A writer that is destroyed while open was not finished (an early return,
+  // an exception on its way out): it is undone as after a failure.
   ~TextWriter();
 };
 
 // Creates path, or empties it, for writing. False when it cannot be opened.
 bool open_writer(TextWriter& writer, const std::string& path);
 
+// Creates path as a new file; false when anything stands at the name already
+// (a file, a directory, a link, which is not followed) or it cannot be made.
+bool open_new_writer(TextWriter& writer, const std::string& path);
+
+// Opens a fresh file beside path (path + ".XXXXXX", made with O_EXCL) that
+// close_writer renames over path: a link at path is replaced, never
+// followed, and a reader of path never sees a part of the text. False when
+// the fresh file cannot be made.
+bool open_replacing_writer(TextWriter& writer, const std::string& path);
+
+// Opens path for appending (created when missing) and notes its size, so that
+// a failure can put it back. False when it cannot be opened.
+bool open_appending_writer(TextWriter& writer, const std::string& path);
+
 // Writes the buffer out once it holds 1 MiB or more.
 void flush_if_full(TextWriter& writer);
 
-// Writes what is left and closes the file. True when every byte was written
-// and the file closed cleanly.
-bool close_writer(TextWriter& writer);
+// Writes the buffer out now. False once a write has failed.
+bool flush_writer(TextWriter& writer);
+
+// Writes what is left and closes the file; a replacing writer then renames
+// its fresh file over the name, unless something other than a regular file or
+// a link stands there. True when every byte was written and the file closed
+// (and renamed) cleanly; otherwise the writer's mode says what was undone and
+// writer.error says why. When reopened is given and the writer is a fresh or
+// replacing one, *reopened receives, on success, a descriptor open for reading
+// on the file written (the caller closes it), which reads that file whatever
+// is put at its name later.
+bool close_writer(TextWriter& writer, int* reopened = nullptr);
+
+// "cannot write <path>: <why>", for the message about a writer that failed.
+std::string write_failure_text(const TextWriter& writer);
+
+// Closes the writer and undoes what it wrote, as after a failure: a fresh or
+// replacing writer's file is removed, an appended file is put back to the
+// size it had (removed when the writer created it). For a writer that is
+// already closed it does nothing.
+void undo_writer(TextWriter& writer);

@@ -1,5 +1,6 @@
-// The adaptive sampling loop and basis: console lines, stopping rules, and the
-// reduced model against the full circuit's port response.
+// The adaptive sampling loop and basis: console lines, stopping rules, the
+// frequencies sampled and the basis against the rule worked out on dense
+// truth, and the reduced model against the full circuit's port response.
 #include "reduction/adaptive_basis.h"
 #include "reduction/sparse_products.h"
 
@@ -7,17 +8,21 @@
 
 #include <gtest/gtest.h>
 #include <itpp/base/algebra/ls_solve.h>
+#include <itpp/base/algebra/qr.h>
 #include <itpp/base/algebra/svd.h>
 #include <itpp/base/converters.h>
 #include <itpp/base/math/elem_math.h>
 #include <itpp/base/matfunc.h>
 #include <itpp/base/specmat.h>
+#include <itpp/stat/misc_stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -112,6 +117,198 @@ TEST(AdaptiveBasis, ConvergesAndTracksTheFullResponseOverTheRange) {
   while (rank < s.size() && s(rank) > 1e-12 * s(0)) ++rank;
   const itpp::mat V_ends = U.get_cols(0, rank - 1);
   EXPECT_GT(worst_response_error(k, V_ends, fmin, fmax, 41), 1e-2);
+}
+
+// ------------------------------------------------- the sampling rule on truth
+
+// The frequencies of each "** the sample points are: [...]" line, in order.
+std::vector<std::vector<double>> printed_points(const std::vector<std::string>& lines) {
+  const std::string head = "** the sample points are: [";
+  std::vector<std::vector<double>> out;
+  for (const std::string& line : lines) {
+    if (line.compare(0, head.size(), head) != 0) continue;
+    std::istringstream values(line.substr(head.size()));
+    std::vector<double> points;
+    for (double f; values >> f;) points.push_back(f);
+    out.push_back(points);
+  }
+  return out;
+}
+
+// What the loop must sample by its rule in grid mode 2, worked out on dense
+// truth. The grid: points_per_decade points per decade from fmin, up to the
+// first at or above fmax. Each check takes the residual of the model
+// projected onto all samples so far at every point of the current grid; the
+// next frequencies are the grid points of the peaks (an interior point above
+// both neighbours, an end point above its one neighbour) whose error is at
+// least err, largest first, at most max_new_points; the next grid keeps the
+// points whose error exceeded err. The loop ends at a check that takes no
+// point or finds fewer than two grid points.
+struct RuleRun {
+  std::vector<std::vector<double>> lines;  // the frequencies chosen by each check
+  std::vector<double> sampled;             // fmin, fmax, then the lines in order
+  std::string too_close;  // comparisons too close to call in floating point
+};
+
+RuleRun rule_run(const truth::DenseCircuit& k, double fmin, double fmax, int points_per_decade,
+                 double err, int max_new_points) {
+  // Comparisons closer than this (relative) could fall either way between
+  // two correct computations of the residual.
+  const double margin = 1e-3;
+  RuleRun run;
+  const int K = static_cast<int>(std::ceil(std::log10(fmax / fmin) * points_per_decade));
+  std::vector<double> grid;
+  for (int i = 0; i <= K; ++i)
+    grid.push_back(fmin * std::pow(10.0, static_cast<double>(i) / points_per_decade));
+  run.sampled = {fmin, fmax};
+  auto close = [&](double a, double b) { return std::fabs(a - b) < margin * std::max(a, b); };
+  for (int check = 0; check < 100 && grid.size() >= 2; ++check) {
+    itpp::cmat Q, R;
+    const itpp::cmat X = truth::conjugate_pair_samples(k, run.sampled);
+    itpp::qr(X, Q, R);
+    Q = Q.get_cols(0, X.cols() - 1);
+    const int n = static_cast<int>(grid.size());
+    std::vector<double> e(n);
+    for (int i = 0; i < n; ++i) e[i] = truth::projected_residual(k, Q, grid[i]);
+
+    std::vector<std::pair<double, int>> peaks;  // (error, grid index)
+    for (int i = 0; i < n; ++i) {
+      const bool above_left = i == 0 || e[i] > e[i - 1];
+      const bool above_right = i == n - 1 || e[i] > e[i + 1];
+      if (above_left && above_right) peaks.push_back({e[i], i});
+      if (close(e[i], err)) run.too_close += " error at the threshold;";
+      const bool close_left = i > 0 && close(e[i], e[i - 1]);
+      const bool close_right = i + 1 < n && close(e[i], e[i + 1]);
+      if (e[i] >= err && (close_left || close_right)) run.too_close += " equal neighbours;";
+    }
+    std::sort(peaks.begin(), peaks.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<double> chosen;
+    for (size_t j = 0; j < peaks.size() && static_cast<int>(j) < max_new_points; ++j) {
+      if (peaks[j].first < err) break;
+      if (j + 1 < peaks.size() && close(peaks[j].first, peaks[j + 1].first))
+        run.too_close += " equal peaks;";
+      chosen.push_back(grid[peaks[j].second]);
+    }
+    std::vector<double> next;
+    for (int i = 0; i < n; ++i)
+      if (e[i] > err) next.push_back(grid[i]);
+    grid = next;
+    if (chosen.empty()) break;
+    run.lines.push_back(chosen);
+    run.sampled.insert(run.sampled.end(), chosen.begin(), chosen.end());
+  }
+  return run;
+}
+
+// A random RC network of 40 nodes and one port over 1 mHz to 30 Hz, five grid
+// points per decade: the grid runs to 39.8 Hz, its first point above fmax,
+// and the loop converges after three lines. Where the rule is easy to get
+// wrong here: the first check's largest peak but one is that last grid
+// point; at the third check 1.58 Hz lies between two points sampled before
+// (1 and 2.51 Hz) and is a peak of the whole grid, but 1 Hz has left the
+// pruned grid, and against its neighbour there, 0.63 Hz, it is not.
+struct RuleScenario {
+  truth::DenseCircuit k = truth::random_rc(40, 1, 3);
+  double fmin = 1e-3, fmax = 30.0, err = 1e-4;
+  int points_per_decade = 5, max_new_points = 10;
+};
+
+TEST(AdaptiveSampling, SamplesWhatTheRuleChoosesOnDenseTruth) {
+  const RuleScenario c;
+  const RuleRun rule = rule_run(c.k, c.fmin, c.fmax, c.points_per_decade, c.err, c.max_new_points);
+  ASSERT_TRUE(rule.too_close.empty()) << rule.too_close;
+
+  itpp::cmat X;
+  int total = 0;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(adaptive_sampling(truth::to_sparse(c.k.G), truth::to_sparse(c.k.C),
+                              truth::to_sparse(c.k.B), 100, c.max_new_points, 2,
+                              c.points_per_decade, X, total, c.fmin, c.fmax, c.err),
+            0);
+  const std::vector<std::string> lines = lines_of(testing::internal::GetCapturedStdout());
+  const std::vector<std::vector<double>> printed = printed_points(lines);
+  EXPECT_EQ(printed.size(), lines.size());
+  ASSERT_EQ(printed.size(), rule.lines.size());
+  for (size_t t = 0; t < printed.size(); ++t) {
+    SCOPED_TRACE(lines[t]);
+    ASSERT_EQ(printed[t].size(), rule.lines[t].size());
+    for (size_t i = 0; i < printed[t].size(); ++i)
+      EXPECT_NEAR(printed[t][i], rule.lines[t][i], 1e-5 * rule.lines[t][i]);  // six digits
+  }
+
+  // Every frequency is sampled at 2 pi f, in the order chosen.
+  EXPECT_EQ(total, static_cast<int>(rule.sampled.size()));
+  const itpp::cmat truth_X = truth::conjugate_pair_samples(c.k, rule.sampled);
+  ASSERT_EQ(X.cols(), truth_X.cols());
+  for (int col = 0; col < X.cols(); ++col) {
+    const itpp::cvec x = truth_X.get_col(col);
+    EXPECT_LT(itpp::norm(X.get_col(col) - x), 1e-9 * itpp::norm(x)) << "column " << col;
+  }
+}
+
+// All samples X = [x, conj(x), ...] have X X^H = 2 sum (Re x Re x^T + Im x
+// Im x^T): the left singular vectors of X are the real ones of
+// Y = [Re x, Im x, ...], its singular values sqrt 2 times Y's. The basis must
+// be the leading directions of Y, as many as the energy rule keeps: the
+// fewest whose singular values sum to more than 1 - 1e-7 (in single
+// precision) of them all.
+TEST(AdaptiveBasis, KeepsTheLeadingDirectionsOfTheSamplesUpToTheEnergyCut) {
+  const RuleScenario c;
+  const RuleRun rule = rule_run(c.k, c.fmin, c.fmax, c.points_per_decade, c.err, c.max_new_points);
+  ASSERT_TRUE(rule.too_close.empty()) << rule.too_close;
+  const itpp::cmat X = truth::conjugate_pair_samples(c.k, rule.sampled);
+  itpp::mat U, W;
+  itpp::vec s;
+  ASSERT_TRUE(itpp::svd(itpp::concat_horizontal(itpp::real(X), itpp::imag(X)), U, s, W));
+  const double tol = static_cast<double>(kEnergyTol);
+  const double threshold = (1.0 - tol) * itpp::sum(s);
+  int kept = 0;
+  double sum = 0.0;
+  while (kept < s.size() && sum <= threshold) sum += s(kept++);
+  // The cut must not hang on rounding, and must drop something.
+  ASSERT_GT(sum - threshold, 1e-9 * threshold);
+  ASSERT_GT(threshold - (sum - s(kept - 1)), 1e-9 * threshold);
+  ASSERT_LT(kept, std::min(X.rows(), X.cols()));
+
+  itpp::mat V;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(adaptive_basis(truth::to_sparse(c.k.G), truth::to_sparse(c.k.C),
+                           truth::to_sparse(c.k.B), V, 2, c.points_per_decade, c.fmin, c.fmax,
+                           c.err, kEnergyTol, c.max_new_points),
+            0);
+  (void) testing::internal::GetCapturedStdout();
+  ASSERT_EQ(V.rows(), 40);
+  EXPECT_EQ(V.cols(), kept);
+  EXPECT_LT(truth::orthonormality_error(V), 1e-9);
+  // The directions that carry the samples lie in its span.
+  for (int i = 0; i < kept && s(i) > 1e-3 * s(0); ++i)
+    EXPECT_LT(truth::outside_span(V, U.get_cols(i, i)), 1e-8) << "direction " << i;
+}
+
+// With err = 0 no check converges: no error is below it, so every check takes
+// its largest peak (max_new_points 1), and the grid keeps every point whose
+// error is above 0. The loop stops after its 100 iterations: 100 lines of one
+// point each, the point of the last one not sampled. 202 unknowns hold the
+// 2 x 101 sample columns, so the samples never outnumber the rows.
+TEST(AdaptiveBasis, StopsAfterOneHundredIterations) {
+  truth::DenseCircuit k = truth::rc_line(201, 1.0, 1e-3, 1e3);
+  k.B = k.B.get_cols(0, 0);  // the near end alone is a port
+  itpp::mat V;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(adaptive_basis(truth::to_sparse(k.G), truth::to_sparse(k.C), truth::to_sparse(k.B), V,
+                           2, 1, 1e-2, 0.5, 0.0, kEnergyTol, 1),
+            0);
+  const std::vector<std::string> lines = lines_of(testing::internal::GetCapturedStdout());
+  ASSERT_EQ(lines.size(), 103u);
+  const std::vector<std::vector<double>> printed = printed_points(lines);
+  ASSERT_EQ(printed.size(), 100u);
+  for (const std::vector<double>& points : printed) EXPECT_EQ(points.size(), 1u);
+  EXPECT_EQ(lines[100], "** total number of samplings: 101");
+  EXPECT_EQ(lines[101], "** adaptive sampling finished!");
+  EXPECT_EQ(lines[102], "** processing ...");
+  EXPECT_EQ(V.rows(), 202);
+  EXPECT_GT(V.cols(), 0);
 }
 
 TEST(AdaptiveSampling, EqualEndsConvergeAtTheFirstCheck) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <itpp/base/algebra/ls_solve.h>
+#include <itpp/base/algebra/qr.h>
+#include <itpp/base/algebra/svd.h>
 #include <itpp/base/matfunc.h>
 #include <itpp/base/specmat.h>
 #include <itpp/stat/misc_stat.h>
@@ -124,6 +126,41 @@ TEST(SamplingBasis, RlcModelExactAtDcWithGFactorisedOnTheShiftsAnalysis) {
     if (c.exact_at_shifts) {
       EXPECT_LT(worst_error_at(k, V, sampling_shifts(4, fmin, fmax)), 1e-10);
     }
+  }
+}
+
+// The basis keeps the dominant singular directions of the samples, those
+// with the largest singular values, besides G^-1 B. Above the circuit's
+// poles the samples turn towards C^-1 B, so those directions lie well
+// outside the span of G^-1 B and must come from the samples themselves.
+TEST(SamplingBasis, KeepsTheDominantSingularDirectionsOfTheSamples) {
+  const truth::DenseCircuit k = truth::random_rc(30, 2, 9);
+  const int order = 2, nsamp = 6;
+  const double fmin = 1e4, fmax = 1e6;
+  itpp::mat Z(30, nsamp * 2);
+  for (int i = 0; i < nsamp; ++i) {
+    const double s = kTwoPi * fmin * std::pow(fmax / fmin, static_cast<double>(i) / (nsamp - 1));
+    Z.set_cols(2 * i, itpp::ls_solve(k.G + s * k.C, k.B));
+  }
+  itpp::mat U, W;
+  itpp::vec sigma;
+  ASSERT_TRUE(itpp::svd(Z, U, sigma, W));
+  // A clear gap below the kept directions, so that they are well defined.
+  ASSERT_LT(sigma(order), 1e-2 * sigma(order - 1));
+  itpp::mat dc_basis, R;
+  ASSERT_TRUE(itpp::qr(itpp::ls_solve(k.G, k.B), dc_basis, R));
+  dc_basis = dc_basis.get_cols(0, 1);
+
+  itpp::mat V;
+  int64_t status;
+  (void) captured_run(k, V, order, nsamp, fmax, fmin, status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(V.cols(), order + 2);
+  EXPECT_LT(truth::orthonormality_error(V), 1e-12);
+  for (int i = 0; i < order; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_GT(truth::outside_span(dc_basis, U.get_cols(i, i)), 0.1);
+    EXPECT_LT(truth::outside_span(V, U.get_cols(i, i)), 1e-8);
   }
 }
 

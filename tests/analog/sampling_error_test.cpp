@@ -102,16 +102,6 @@ TEST(SelectSamplingPoints, ModeOneAddsGeometricMidpointsAroundExceedingPoints) {
   EXPECT_EQ(new_points, itpp::vec("100 1"));  // both ends peak, the larger first
 }
 
-// e(f) computed densely: the reduced solve and the n x p residual without any
-// of the tool's routines.
-double dense_residual(const truth::DenseCircuit& k, const itpp::cmat& Q, double f) {
-  const std::complex<double> jw(0.0, kTwoPi * f);
-  const itpp::cmat A = itpp::to_cmat(k.G) + jw * itpp::to_cmat(k.C);
-  const itpp::cmat Bc = itpp::to_cmat(k.B);
-  const itpp::cmat Xr = itpp::ls_solve(Q.H() * A * Q, Q.H() * Bc);
-  return itpp::max(itpp::svd(A * Q * Xr - Bc));
-}
-
 // A complex orthonormal basis of the samples at the given frequencies (hertz).
 itpp::cmat sample_basis(const truth::DenseCircuit& k, const std::vector<double>& freqs) {
   itpp::cmat X;
@@ -163,7 +153,7 @@ TEST(SamplingResiduals, MatchADenseComputationAndVanishAtSampledFrequencies) {
   ASSERT_EQ(e.size(), grid.size());
   for (int i = 0; i < grid.size(); ++i) {
     SCOPED_TRACE(grid(i));
-    const double truth_e = dense_residual(m.k, m.Q, grid(i));
+    const double truth_e = truth::projected_residual(m.k, m.Q, grid(i));
     EXPECT_NEAR(e(i), truth_e, 1e-9 * std::max(1.0, truth_e));
   }
   EXPECT_LT(e(0), 1e-10);  // the basis holds the samples at 0.01 and 3 Hz
@@ -211,7 +201,7 @@ TEST(SamplingResiduals, BothPathsMatchADenseComputation) {
     double largest = 0.0;
     for (int i = 0; i < c.grid.size(); ++i) {
       SCOPED_TRACE(c.grid(i));
-      const double truth_e = dense_residual(c.k, m.Q, c.grid(i));
+      const double truth_e = truth::projected_residual(c.k, m.Q, c.grid(i));
       EXPECT_NEAR(e(i), truth_e, 1e-9 * std::max(1.0, truth_e));
       largest = std::max(largest, truth_e);
     }
@@ -312,7 +302,7 @@ TEST(CheckSamplingError, PicksTheWorstGridPointOfAPoorBasis) {
   int worst = 0;
   double worst_e = -1.0;
   for (int i = 0; i < 21; ++i) {
-    const double e = dense_residual(m.k, m.Q, grid(i));
+    const double e = truth::projected_residual(m.k, m.Q, grid(i));
     if (e > worst_e) worst_e = e, worst = i;
   }
   ASSERT_GT(worst, 0);

@@ -3,6 +3,7 @@
 #include "tool_run.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -24,9 +25,14 @@ bool is_source(const std::string& first_field) {
 // v(second) - v(first) across a current source, as the MNA port matrix sees it.
 std::string port_expression(const SourceCard& c) {
   if (c.voltage) return "i(" + c.name + ")";
+  // ngspice's expressions read a name that begins with a digit as a number
+  // unless it is quoted.
+  auto voltage = [](const std::string& node) {
+    return std::isdigit(static_cast<unsigned char>(node[0])) ? "v(\"" + node + "\")" : "v(" + node + ")";
+  };
   std::string expression = "0";
-  if (c.node2 != "0") expression += "+v(" + c.node2 + ")";
-  if (c.node1 != "0") expression += "-v(" + c.node1 + ")";
+  if (c.node2 != "0") expression += "+" + voltage(c.node2);
+  if (c.node1 != "0") expression += "-" + voltage(c.node1);
   return expression;
 }
 

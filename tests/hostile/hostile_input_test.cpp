@@ -333,6 +333,14 @@ std::function<std::string()> ladder_line(const std::string& line, const std::str
 std::function<std::string()> literal(const std::string& text) {
   return [text] { return text; };
 }
+// The ladder with cards added before its .end line, after which nothing is
+// read.
+std::string ladder_and(const std::string& cards) {
+  const std::string text = fixture("ladder20.sp");
+  const size_t end = text.rfind(".end\n");
+  if (end == std::string::npos) return "";
+  return text.substr(0, end) + cards + text.substr(end);
+}
 
 // Bytes of every value from a fixed generator, without line feeds, so that the
 // file is one line that begins with a byte no card begins with.
@@ -349,9 +357,9 @@ std::string binary_garbage() {
 
 // 5,000 current-source ports on the 20 nodes of the ladder.
 std::string many_ports() {
-  std::string text = fixture("ladder20.sp");
-  for (int k = 2; k <= 5000; ++k) text += "I" + std::to_string(k) + " n" + std::to_string(1 + k % 20) + " 0 1\n";
-  return text;
+  std::string cards;
+  for (int k = 2; k <= 5000; ++k) cards += "I" + std::to_string(k) + " n" + std::to_string(1 + k % 20) + " 0 1\n";
+  return ladder_and(cards);
 }
 
 const std::string kParsed = "** parsering finished !";
@@ -373,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "net.sp", {}},
         // A card of binary bytes is quoted with its control bytes escaped.
         HostileCase{"binary_card", one("net.sp", literal(std::string("R\x01\x1b[2J a b \x00\x07z\n", 16))),
-                    "-i net.sp", 0, {"line 1, card \"R\\x01\\x1b[2J a b \\x00\\x07z\": the value \"\\x00\\x07z\" is not a number"},
+                    "-i net.sp", 1, {"line 1, card \"R\\x01\\x1b[2J a b \\x00\\x07z\": the value \"\\x00\\x07z\" is not a number"},
                     "net_r.sp", Output::header_only, "", {}},
         // A line that begins with D, M, Q or J is a nonlinear device: the run ends.
         HostileCase{"binary_device_letter", one("net.sp", literal("\x03\xff\nQ\x02\x7f\n")), "-i net.sp", 1,
@@ -381,33 +389,33 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"ten_megabyte_comment", one("net.sp", [] { return "*" + std::string(10000000, 'x') + "\n" + fixture("ladder20.sp"); }),
                     "-i net.sp", 0, {"** done"}, "net_r.sp", Output::reduced, "net.sp", {}},
         HostileCase{"ten_megabyte_value", one("net.sp", ladder_line("R4 n4 n5 10", "R4 n4 n5 " + std::string(10000000, '1'))),
-                    "-i net.sp", 0, {"line 9, card \"R4 n4 n5 1111", "bytes)\": the value \"1111", "is not finite"}, "net_r.sp",
+                    "-i net.sp", 1, {"line 9, card \"R4 n4 n5 1111", "bytes)\": the value \"1111", "is not finite"}, "net_r.sp",
                     Output::header_only, "", {}},
-        HostileCase{"ten_megabyte_line_alone", one("net.sp", literal(std::string(10000000, 'v'))), "-i net.sp", 0,
+        HostileCase{"ten_megabyte_line_alone", one("net.sp", literal(std::string(10000000, 'v'))), "-i net.sp", 1,
                     {"too few fields"}, "net_r.sp", Output::header_only, "", {}},
-        HostileCase{"value_1e400", one("net.sp", ladder_line("C3 n4 0 1e-12", "C3 n4 0 1e400")), "-i net.sp", 0,
+        HostileCase{"value_1e400", one("net.sp", ladder_line("C3 n4 0 1e-12", "C3 n4 0 1e400")), "-i net.sp", 1,
                     {"card \"C3 n4 0 1e400\": the value \"1e400\" is not finite"}, "net_r.sp", Output::header_only,
                     "", {}},
-        HostileCase{"value_nan", one("net.sp", ladder_line("R3 n3 n4 10", "R3 n3 n4 nan")), "-i net.sp", 0,
+        HostileCase{"value_nan", one("net.sp", ladder_line("R3 n3 n4 10", "R3 n3 n4 nan")), "-i net.sp", 1,
                     {"card \"R3 n3 n4 nan\": the value \"nan\" is not a number"}, "net_r.sp", Output::header_only,
                     "", {}},
         HostileCase{"resistance_minus_zero", one("net.sp", ladder_line("R3 n3 n4 10", "R3 n3 n4 -0")), "-i net.sp",
-                    0, {"card \"R3 n3 n4 -0\": a resistance of 0 has no finite conductance"}, "net_r.sp",
+                    1, {"card \"R3 n3 n4 -0\": a resistance of 0 has no finite conductance"}, "net_r.sp",
                     Output::header_only, "", {}},
         // A capacitance of -0 is no capacitance: the circuit is reduced without it.
         HostileCase{"capacitance_minus_zero", one("net.sp", ladder_line("C3 n4 0 1e-12", "C3 n4 0 -0")),
                     "-i net.sp", 0, {"** done"}, "net_r.sp", Output::reduced, "net.sp", {}},
         HostileCase{"node_named_like_an_inductor",
-                    one("net.sp", [] { return fixture("ladder20.sp") + "L1 n3 n5 1e-9\nR99 L1 0 5\n"; }), "-i net.sp",
-                    0, {"card \"R99 L1 0 5\": the node L1 has the name of the inductor of line 43"}, "net_r.sp",
+                    one("net.sp", [] { return ladder_and("L1 n3 n5 1e-9\nR99 L1 0 5\n"); }), "-i net.sp",
+                    1, {"card \"R99 L1 0 5\": the node L1 has the name of the inductor of line 42"}, "net_r.sp",
                     Output::header_only, "", {}},
         HostileCase{"duplicate_current_sources",
-                    one("net.sp", [] { return fixture("ladder20.sp") + "I1 n7 0 1\n"; }), "-i net.sp", 0,
+                    one("net.sp", [] { return ladder_and("I1 n7 0 1\n"); }), "-i net.sp", 1,
                     {"card \"I1 n7 0 1\": the current source I1 is defined twice (first on line 2)"}, "net_r.sp",
                     Output::header_only, "", {}},
         HostileCase{"duplicate_voltage_sources",
-                    one("net.sp", [] { return fixture("ladder20.sp") + "V5 n5 0 1\nv5 n6 0 1\nV5 n7 0 1\n"; }),
-                    "-i net.sp", 0, {"card \"V5 n7 0 1\": the voltage source V5 is defined twice (first on line 43)"},
+                    one("net.sp", [] { return ladder_and("V5 n5 0 1\nv5 n6 0 1\nV5 n7 0 1\n"); }),
+                    "-i net.sp", 1, {"card \"v5 n6 0 1\": the voltage source v5 is defined twice (first on line 42)"},
                     "net_r.sp", Output::header_only, "", {}},
         HostileCase{"five_thousand_ports_on_twenty_nodes", one("net.sp", many_ports), "-i net.sp", 0,
                     {"** the number of sources: 5000", "** Warning: this circuit is too small and will not be reduced."},
@@ -422,18 +430,22 @@ INSTANTIATE_TEST_SUITE_P(
                     {"** Error: net.sp is not reduced: the frequency range [1, inf] should be finite"}, "net_r.sp",
                     Output::unreduced_copy, "net.sp", {}},
         // An endless device would fill the memory line by line.
+        // An input that cannot be read is refused before the output is made.
         HostileCase{"input_is_an_endless_device", [] { return std::map<std::string, std::string>{}; },
-                    "-i /dev/zero -o out.sp", 0, {"** Error: /dev/zero is not a regular file"}, "out.sp",
-                    Output::header_only, "", {}},
-        HostileCase{"input_is_a_directory", [] { return std::map<std::string, std::string>{}; },
-                    "-i . -o out.sp", 0, {"** Error: . is not a regular file"}, "out.sp", Output::header_only, "",
-                    {}},
-        HostileCase{"input_in_a_missing_directory", [] { return std::map<std::string, std::string>{}; },
-                    "-i nodir/net.sp", 255, {"** Error: cannot open the output file nodir/net_r.sp for writing"}, "",
+                    "-i /dev/zero -o out.sp", 1,
+                    {"** Error: cannot read the input netlist /dev/zero: it is not a regular file"}, "out.sp",
                     Output::none, "", {}},
+        HostileCase{"input_is_a_directory", [] { return std::map<std::string, std::string>{}; },
+                    "-i . -o out.sp", 1, {"** Error: cannot read the input netlist .: it is a directory"}, "out.sp",
+                    Output::none, "", {}},
+        HostileCase{"input_in_a_missing_directory", [] { return std::map<std::string, std::string>{}; },
+                    "-i nodir/net.sp", 1,
+                    {"** Error: cannot read the input netlist nodir/net.sp: No such file or directory"},
+                    "nodir/net_r.sp", Output::none, "", {}},
         HostileCase{"input_in_a_missing_directory_output_elsewhere",
-                    [] { return std::map<std::string, std::string>{}; }, "-i nodir/net.sp -o out.sp", 0,
-                    {"Error: Could not open file: nodir/net.sp"}, "out.sp", Output::header_only, "", {}},
+                    [] { return std::map<std::string, std::string>{}; }, "-i nodir/net.sp -o out.sp", 1,
+                    {"** Error: cannot read the input netlist nodir/net.sp: No such file or directory"}, "out.sp",
+                    Output::none, "", {}},
         HostileCase{"output_in_a_missing_directory", one("net.sp", ladder()), "-i net.sp -o nodir/out.sp", 255,
                     {"** Error: cannot open the output file nodir/out.sp for writing"}, "nodir/out.sp", Output::none,
                     "", {}},
@@ -447,7 +459,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"** Error: the output file net.dataG is one of the files that the tool keeps beside the input"}, "net.dataG",
                     Output::none, "", {}},
         // Its exchange file <stem>.data would be the netlist itself.
-        HostileCase{"input_named_like_an_exchange_file", one("net.data", ladder()), "-i net.data -o out.sp", 0,
+        HostileCase{"input_named_like_an_exchange_file", one("net.data", ladder()), "-i net.data -o out.sp", 1,
                     {"its exchange file net.data would overwrite the netlist itself"}, "out.sp", Output::header_only, "",
                     {}},
         HostileCase{"input_without_a_dot", one("net", ladder()), "-i net", 0, {"** done"}, "net_r.sp",

@@ -54,6 +54,47 @@ TEST(ExchangeFiles, WorkedExampleGivesExactlyTheExpectedFiles) {
   for (const char* suffix : kSuffixes) EXPECT_FALSE(scratch.exists(std::string("worked_example") + suffix)) << suffix;
 }
 
+// Another run on the same stem (net.sp beside net.cir, or the same netlist
+// at once) puts its own files at the names between this run's parse and its
+// reading: this run still reads what it wrote, and leaves the other's files.
+TEST(ExchangeFiles, OwnFilesAreReadWhateverStandsAtTheirNames) {
+  ScratchDir scratch;
+  const std::string netlist = scratch.copy_fixture("worked_example.sp");
+  ASSERT_EQ(parse_netlist(netlist), 1);
+  for (const char* suffix : kSuffixes) {
+    const std::string name = std::string("worked_example") + suffix;
+    std::remove(scratch.path(name).c_str());
+    (void) scratch.write(name, "another run's file\n");
+  }
+  ParsedCircuit c;
+  ASSERT_TRUE(read_exchange_files(netlist, c));
+  EXPECT_EQ(c.vsrc_names, (std::vector<std::string>{"V9", "V10"}));
+  EXPECT_EQ(truth::to_dense(c.G), itpp::mat("0.5 -0.5 1 0; -0.5 0.5 0 1; -1 0 0 0; 0 -1 0 0"));
+  for (const char* suffix : kSuffixes)
+    EXPECT_EQ(ScratchDir::read_file(scratch.path(std::string("worked_example") + suffix)), "another run's file\n")
+        << suffix;
+}
+
+// A run that stops between its parse and its reading gives up its own files
+// and no other.
+TEST(ExchangeFiles, DiscardRemovesOnlyThisProcesssFiles) {
+  ScratchDir scratch;
+  const std::string netlist = scratch.copy_fixture("worked_example.sp");
+  ASSERT_EQ(parse_netlist(netlist), 1);
+  std::remove(scratch.path("worked_example.dataC").c_str());
+  (void) scratch.write("worked_example.dataC", "another run's file\n");
+  discard_exchange_files(netlist);
+  for (const char* suffix : {".data", ".dataG", ".dataB"})
+    EXPECT_FALSE(scratch.exists(std::string("worked_example") + suffix)) << suffix;
+  EXPECT_EQ(ScratchDir::read_file(scratch.path("worked_example.dataC")), "another run's file\n");
+  // Nothing is held any more: the reader now goes by the names.
+  ParsedCircuit c;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(read_exchange_files(netlist, c));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "** Error: can't open file " + scratch.path("worked_example.data") + "\n");
+}
+
 TEST(ExchangeFiles, CircuitWithoutSources) {
   ScratchDir scratch;
   const std::string netlist = scratch.write("nosrc.sp", "R1 a b 1\nC1 b 0 1\n");
@@ -432,7 +473,7 @@ TEST(ExchangeFiles, UnwritableDirectoryIsAnError) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(write_exchange_files("/nonexistent/dir/net.sp", two_node_tables()));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "** Error: could not write the exchange file /nonexistent/dir/net.data\n");
+            "** Error: could not write the exchange file /nonexistent/dir/net.data: No such file or directory\n");
 }
 
 // Replaces the first occurrence of from by to in the file.
@@ -486,11 +527,13 @@ TEST(ExchangeFiles, DamagedFilesAreRefusedAndKept) {
   }
 }
 
+// Files that another process wrote are read by name. (Those this process
+// wrote are read through the descriptors it holds, whatever became of their
+// names.)
 TEST(ExchangeFiles, MissingFileIsNamedAndTheOthersStay) {
   ScratchDir scratch;
   const std::string netlist = scratch.copy_fixture("worked_example.sp");
-  ASSERT_EQ(parse_netlist(netlist), 1);
-  std::filesystem::remove(scratch.path("worked_example.dataC"));
+  for (const char* suffix : {".data", ".dataG", ".dataB"}) scratch.copy_fixture(std::string("worked_example") + suffix);
   ParsedCircuit c;
   testing::internal::CaptureStdout();
   EXPECT_FALSE(read_exchange_files(netlist, c));

@@ -151,15 +151,34 @@ TEST(Parser, StampsOfEveryCard) {
   }
 }
 
-TEST(Parser, InductorToGroundKeepsItsUnknownButNoBranchEquation) {
+// An inductor to ground stamps its other node alone, as a resistor does: the
+// branch equation v(a) = L di/dt and the current leaving a (or entering b).
+TEST(Parser, InductorToGroundStampsItsOtherNode) {
   ScratchDir scratch;
   NetlistTables t;
   std::string out;
-  ASSERT_EQ(parse_text(scratch, "L1 a 0 2n\nR1 a 0 1\n", t, out), 1);
-  EXPECT_EQ(out, "Inductance should not have been connected to ground\n");
-  EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0}, {"a", 1}, {"L1", 2}}));
-  EXPECT_EQ(by_names(t, t.c_stamps), (NameMap{{{"L1", "L1"}, 2e-9}, {{"a", "a"}, 0.0}}));
-  EXPECT_EQ(by_names(t, t.g_stamps), (NameMap{{{"a", "a"}, 1.0}}));
+  ASSERT_EQ(parse_text(scratch, "L1 a 0 2e-9\nL2 0 b 3e-9\nR1 a b 1\n", t, out), 1);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0}, {"a", 1}, {"b", 2}, {"L1", 3}, {"L2", 4}}));
+  EXPECT_EQ(by_names(t, t.c_stamps),
+            (NameMap{{{"L1", "L1"}, 2e-9}, {{"L2", "L2"}, 3e-9}, {{"a", "a"}, 0.0}, {{"b", "b"}, 0.0}}));
+  EXPECT_EQ(by_names(t, t.g_stamps),
+            (NameMap{{{"L1", "a"}, -1.0}, {{"a", "L1"}, 1.0}, {{"L2", "b"}, 1.0}, {{"b", "L2"}, -1.0},
+                     {{"a", "a"}, 1.0}, {{"b", "b"}, 1.0}, {{"a", "b"}, -1.0}, {{"b", "a"}, -1.0}}));
+}
+
+// Between ground and ground an inductor is left out with a warning, as a
+// resistor or a capacitor is: its unknown would have an empty row in G.
+TEST(Parser, InductorFromGroundToGroundIsIgnoredWithAWarning) {
+  ScratchDir scratch;
+  NetlistTables t;
+  std::string out;
+  ASSERT_EQ(parse_text(scratch, "R1 a 0 1\nL1 0 0 2n\n", t, out), 1);
+  EXPECT_NE(out.find("line 2, card \"L1 0 0 2n\": both nodes are ground; the card is ignored"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0}, {"a", 1}}));
+  EXPECT_EQ(by_names(t, t.c_stamps), (NameMap{{{"a", "a"}, 0.0}}));
 }
 
 // Nodes in order of first mention (node1 before node2, the four of a G card
@@ -214,8 +233,7 @@ TEST(Parser, ScaleSuffixes) {
 }
 
 // CRLF line ends, tab-separated and tab-indented cards, blank lines, a
-// continuation line, dot commands and cards after .end, a last line without a
-// line feed.
+// continuation line, dot commands, and cards after .end, which are not read.
 TEST(Parser, LineFormats) {
   ScratchDir scratch;
   NetlistTables t;
@@ -223,16 +241,16 @@ TEST(Parser, LineFormats) {
   testing::internal::CaptureStdout();
   ASSERT_EQ(read_netlist(path, t), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  const double g1 = 1.0 / 1000.0, g2 = 1.0 / 2200.0;
+  const double g1 = 1.0 / 1000.0;
   EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0}, {"a", 1}, {"b", 2}, {"V1", 3}}));
   const NameMap g = by_names(t, t.g_stamps);
   EXPECT_DOUBLE_EQ(g.at({"a", "a"}), g1);
-  EXPECT_DOUBLE_EQ(g.at({"b", "b"}), g1 + g2);
+  EXPECT_DOUBLE_EQ(g.at({"b", "b"}), g1);  // R2 b 0 2.2K stands after .end
   EXPECT_DOUBLE_EQ(g.at({"a", "b"}), -g1);
   EXPECT_EQ(g.at({"V1", "a"}), -1.0);
   EXPECT_DOUBLE_EQ(by_names(t, t.c_stamps).at({"b", "b"}), 1e-12);
-  EXPECT_EQ(ports_by_name(t), (Numbers{{"V1", 1}, {"I1", 2}}));
-  EXPECT_EQ(t.isrc_terminals, (std::vector<std::string>{"b", "0"}));
+  EXPECT_EQ(ports_by_name(t), (Numbers{{"V1", 1}}));  // so does I1 b 0 0
+  EXPECT_TRUE(t.isrc_terminals.empty());
 }
 
 // ---------------------------------------------------------------- against circuit theory
@@ -393,6 +411,73 @@ TEST(Parser, LongSourceNamesAreKeptWhole) {
   EXPECT_EQ(c.isrc_names, std::vector<std::string>{i});
 }
 
+// ---------------------------------------------------------------- as SPICE reads them
+
+// Parses text as path's netlist and reads the exchange files back; out
+// receives standard output.
+ParsedCircuit parse_capturing(const std::string& path, std::string& out) {
+  ParsedCircuit c;
+  testing::internal::CaptureStdout();
+  const int parsed = parse_netlist(path);
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(parsed, 1) << out;
+  if (parsed == 1) {
+    EXPECT_TRUE(read_exchange_files(path, c));
+  }
+  return c;
+}
+
+// Each variant gives the MNA matrices of the netlist that SPICE reads it as,
+// entry for entry, with the variant's own warnings ("@" stands for its path).
+TEST(Parser, ReadsNetlistsAsSpiceDoes) {
+  struct Case {
+    const char* what;
+    const char* variant;
+    const char* plain;
+    const char* warnings;
+  };
+  const Case cases[] = {
+      {"node names in any case", "I1 A 0 0\nR1 a B 1\nR2 b 0 2\nC1 B 0 1p\nV1 0 b 1\n",
+       "I1 a 0 0\nR1 a b 1\nR2 b 0 2\nC1 b 0 1p\nV1 0 b 1\n", ""},
+      // Nodes and elements are named apart: node l1 is not inductor L1.
+      {"nodes named like inductors and sources but for case", "V1 v1 0 1\nR1 v1 l1 1\nL1 l1 x 1n\nR2 x 0 1\n",
+       "V1 p 0 1\nR1 p q 1\nL1 q x 1n\nR2 x 0 1\n", ""},
+      {"gnd in any case is ground", "I1 a gnd 0\nR1 a GND 1\nC1 Gnd a 1p\nR2 gnd 0 5\nG1 a 0 gND a 2\n",
+       "I1 a 0 0\nR1 a 0 1\nC1 0 a 1p\nG1 a 0 0 a 2\n",
+       "** Warning: @, line 4, card \"R2 gnd 0 5\": both nodes are ground; the card is ignored\n"
+       "** Warning: @: 5 cards name the node gnd, which is read as ground (node 0), as SPICE reads it\n"},
+      {"one gnd", "I1 a 0 0\nR1 a gnd 1\n", "I1 a 0 0\nR1 a 0 1\n",
+       "** Warning: @: 1 card names the node gnd, which is read as ground (node 0), as SPICE reads it\n"},
+      {"names that only begin like gnd are nodes", "I1 a 0 0\nR1 a gnd1 1\nR2 gnd1 0 1\nR3 a gn 1\nR4 gn 0 1\n",
+       "I1 a 0 0\nR1 a x 1\nR2 x 0 1\nR3 a y 1\nR4 y 0 1\n", ""},
+      {".END", "I1 a 0 0\nR1 a 0 1\n.END\nR2 a 0 1\nV1 a 0 1\n", "I1 a 0 0\nR1 a 0 1\n", ""},
+      {".end indented, with more on its line", "I1 a 0 0\nR1 a 0 1\n\t .End of netlist\nR2 a 0 1\n",
+       "I1 a 0 0\nR1 a 0 1\n", ""},
+      {"nothing after .end can refuse the netlist", "I1 a 0 0\nR1 a 0 1\n.end\n.subckt x a\nM1 a b c d n\nR2 a\n",
+       "I1 a 0 0\nR1 a 0 1\n", ""},
+      {".ends, .endc and .end2 are not .end", "I1 a 0 0\n.ends\n.endc\n.end2\nR1 a 0 1\n", "I1 a 0 0\nR1 a 0 1\n", ""},
+      {"a byte-order mark before the first card", "\xEF\xBB\xBFI1 a 0 0\nR1 a 0 1\n", "I1 a 0 0\nR1 a 0 1\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    const std::string variant_path = scratch.write("variant.sp", c.variant);
+    const std::string plain_path = scratch.write("plain.sp", c.plain);
+    std::string variant_out, plain_out;
+    const ParsedCircuit variant = parse_capturing(variant_path, variant_out);
+    const ParsedCircuit plain = parse_capturing(plain_path, plain_out);
+    EXPECT_EQ(plain_out, "");
+    std::string warnings = c.warnings;
+    for (size_t at = warnings.find('@'); at != std::string::npos; at = warnings.find('@', at))
+      warnings.replace(at, 1, variant_path);
+    EXPECT_EQ(variant_out, warnings);
+    EXPECT_TRUE(truth::to_dense(variant.G) == truth::to_dense(plain.G));
+    EXPECT_TRUE(truth::to_dense(variant.C) == truth::to_dense(plain.C));
+    EXPECT_TRUE(truth::to_dense(variant.B) == truth::to_dense(plain.B));
+    EXPECT_EQ(variant.first_inductor_index, plain.first_inductor_index);
+  }
+}
+
 // ---------------------------------------------------------------- refusals and warnings
 
 struct ErrorCase {
@@ -434,6 +519,11 @@ TEST(Parser, MalformedCardsRefuseTheNetlist) {
       {"* t\nV1 V1 0 1\n",
        "line 2, card \"V1 V1 0 1\": the voltage source V1 has the name of a node first named on line 2"},
       {"* t\nR1 a\rb 0 1\n", "line 2, card \"R1 a\\x0db 0 1\": the name \"a\\x0db\" holds a white-space character"},
+      // Element names compare without regard to case, as node names do.
+      {"* t\nV1 a 0 1\nv1 b 0 1\n", "line 3, card \"v1 b 0 1\": the voltage source v1 is defined twice (first on line 2)"},
+      {"* t\nl1 a b 1n\nL1 c d 1n\n", "line 3, card \"L1 c d 1n\": the inductor L1 is defined twice (first on line 2)"},
+      {"* t\nI1 a A 1\n", "line 2, card \"I1 a A 1\": both nodes of the source are the same node"},
+      {"* t\nV1 GND 0 1\n", "line 2, card \"V1 GND 0 1\": both nodes of the source are ground"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.netlist);
@@ -486,8 +576,8 @@ TEST(Parser, CardsTheModelCannotHoldAreCountedInWarnings) {
                 "** Warning: " + path +
                 ": 3 .include/.lib lines (the files they name are not read) ignored; the reduced model leaves them "
                 "out\n");
-  // The cards it can hold are all read, also after .END.
-  EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0}, {"a", 1}, {"b", 2}, {"c", 3}, {"L1", 4}, {"L2", 5}}));
+  // The cards it can hold stand after .END, where nothing is read.
+  EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0}}));
 }
 
 TEST(Parser, GroundToGroundElementsAreIgnoredWithAWarning) {

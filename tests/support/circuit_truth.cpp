@@ -3,6 +3,8 @@
 #include <itpp/base/algebra/inv.h>
 #include <itpp/base/converters.h>
 #include <itpp/base/algebra/ls_solve.h>
+#include <itpp/base/algebra/svd.h>
+#include <itpp/base/math/elem_math.h>
 #include <itpp/base/matfunc.h>
 #include <itpp/base/specmat.h>
 #include <itpp/stat/misc_stat.h>
@@ -81,6 +83,30 @@ double outside_span(const itpp::mat& V, const itpp::mat& Y) {
     worst = std::max(worst, itpp::norm(r) / itpp::norm(y));
   }
   return worst;
+}
+
+itpp::cmat conjugate_pair_samples(const DenseCircuit& k, const std::vector<double>& freqs) {
+  const double two_pi = 6.283185307179586;
+  const int n = k.G.rows(), p = k.B.cols();
+  const itpp::cmat Bc = itpp::to_cmat(k.B);
+  itpp::cmat X(n, 2 * p * static_cast<int>(freqs.size()));
+  int col = 0;
+  for (double f : freqs) {
+    const itpp::cmat S = itpp::ls_solve(itpp::to_cmat(k.G, two_pi * f * k.C), Bc);
+    for (int j = 0; j < p; ++j) {
+      X.set_col(col++, S.get_col(j));
+      X.set_col(col++, itpp::conj(S.get_col(j)));
+    }
+  }
+  return X;
+}
+
+double projected_residual(const DenseCircuit& k, const itpp::cmat& Q, double f) {
+  const std::complex<double> jw(0.0, 6.283185307179586 * f);
+  const itpp::cmat A = itpp::to_cmat(k.G) + jw * itpp::to_cmat(k.C);
+  const itpp::cmat Bc = itpp::to_cmat(k.B);
+  const itpp::cmat Xr = itpp::ls_solve(Q.H() * A * Q, Q.H() * Bc);
+  return itpp::max(itpp::svd(A * Q * Xr - Bc));
 }
 
 DenseCircuit rc_line(int segments, double r, double c, double r_ground) {

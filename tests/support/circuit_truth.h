@@ -6,6 +6,7 @@
 #include <itpp/base/smat.h>
 
 #include <complex>
+#include <vector>
 
 namespace truth {
 
@@ -35,6 +36,16 @@ double outside_span(const itpp::mat& V, const itpp::mat& Y);
 struct DenseCircuit {
   itpp::mat G, C, B;
 };
+
+// (G + j 2 pi f C)^-1 B at each frequency f (hertz), in order, by dense
+// solves: for each port its solution, then that solution's conjugate (2 p
+// columns per frequency, the order in which the adaptive loop keeps them).
+itpp::cmat conjugate_pair_samples(const DenseCircuit& k, const std::vector<double>& freqs);
+
+// || (G + j 2 pi f C) Q Xr - B ||_2 with (Q^H (G + j 2 pi f C) Q) Xr = Q^H B:
+// how far the model projected onto the orthonormal columns of Q is from
+// solving the full circuit at f (hertz).
+double projected_residual(const DenseCircuit& k, const itpp::cmat& Q, double f);
 
 // An RC line of `segments` series resistors r with a capacitor c from every
 // node to ground (nodes 0 .. segments), a resistor r_ground from the far node

@@ -1,6 +1,7 @@
 // Adaptive TBR: the run rules, the point budget and its console lines, the
 // order in which samples are collected (against dense solves at points placed
-// independently), the refusals, and a large budget.
+// independently), the samples a level's model is built from and the points
+// where it is compared, the refusals, and a large budget.
 #include "reduction/adaptive_tbr.h"
 
 #include "tbr_test_helpers.h"
@@ -315,6 +316,84 @@ TEST(SubdivideRange, RunsRecurseInAscendingOrderEachOnItsOwnPoints) {
   EXPECT_EQ(count, static_cast<int>(expected.size()));
   ASSERT_EQ(X_out.cols(), static_cast<int>(expected.size()));
   expect_columns_are_samples(k, X_out, 0, expected);
+}
+
+// A level's new model comes from its own points and their midpoints, and is
+// compared with the caller's at the quarter points. The circuit has three
+// unknowns, so the three samples of a two-point level span it and the new
+// model is the circuit itself (poles at 12.7, 153 and 2054 rad/s; one sample
+// alone does not reproduce it). The level runs from 1 to 1e4 rad/s: its
+// midpoint is 100, its quarter points 10 and 1000. A caller's model that is
+// the circuit leaves nothing to refine. One that adds a sharp resonance at
+// 10 rad/s (a parallel tank, quality factor 100) differs there and hardly at
+// the midpoint or at 1000 rad/s: the run is the lower half, [1, 100], whose
+// own level then matches its exact predecessor.
+TEST(SubdivideRange, NewModelFromTheLevelsSamplesComparedAtTheQuarterPoints) {
+  truth::DenseCircuit k;
+  k.G = itpp::mat("2 -1 0; -1 2 -1; 0 -1 2");
+  k.C = itpp::mat("1e-3 0 0; 0 1e-2 0; 0 0 1e-1");
+  k.B = itpp::mat("-1; 0; 0");
+  // The tank: (g + j w c) v + i = b u and -v + j w l i = 0, so that it adds
+  // b^2 / (g + j w c + 1 / (j w l)), 0.625 at 10 rad/s.
+  const itpp::mat G_tank("0.1 1; -1 0"), C_tank("1 0; 0 0.01"), B_tank("0.25; 0");
+  const double tol = 0.1;
+
+  struct Case {
+    const char* name;
+    truth::DenseCircuit caller;
+    std::vector<std::vector<double>> levels;  // the points of each level, in order
+  };
+  const truth::DenseCircuit with_tank{
+      itpp::concat_vertical(itpp::concat_horizontal(k.G, itpp::zeros(3, 2)),
+                            itpp::concat_horizontal(itpp::zeros(2, 3), G_tank)),
+      itpp::concat_vertical(itpp::concat_horizontal(k.C, itpp::zeros(3, 2)),
+                            itpp::concat_horizontal(itpp::zeros(2, 3), C_tank)),
+      itpp::concat_vertical(k.B, B_tank)};
+  const Case cases[] = {
+      {"exact previous model", k, {{1.0, 1e4}}},
+      {"previous model off at the lower quarter point", with_tank, {{1.0, 1e4}, {1.0, 100.0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> mids;  // one per level
+    std::ostringstream lines;
+    for (const std::vector<double>& level : c.levels) {
+      mids.push_back(std::sqrt(level[0] * level[1]));
+      lines << "** add 1 sampling points in the frequency range " << level[0] / kTwoPi << " to "
+            << level[1] / kTwoPi << "\n";
+    }
+    if (c.levels.size() > 1) {
+      // Why the run is the lower half: the caller's model against the
+      // circuit at the quarter points and at the midpoint.
+      auto error_at = [&](double w) {
+        const std::complex<double> s(0.0, w);
+        const std::complex<double> h = truth::port_response(k.G, k.C, k.B, s)(0, 0);
+        const std::complex<double> h_caller =
+            truth::port_response(c.caller.G, c.caller.C, c.caller.B, s)(0, 0);
+        return std::abs(h_caller - h) / std::abs(h);
+      };
+      ASSERT_GT(error_at(10.0), 5 * tol);
+      ASSERT_LT(error_at(100.0), tol / 5);
+      ASSERT_LT(error_at(1000.0), tol / 5);
+    }
+
+    itpp::mat X(3, 2);
+    X.set_cols(0, tbr_test::dense_samples(k, 1.0));
+    X.set_cols(1, tbr_test::dense_samples(k, 1e4));
+    itpp::mat X_out;
+    int count = 0;
+    bool ok = false;
+    const std::string out = console_of([&] {
+      ok = subdivide_range(truth::to_sparse(k.G), truth::to_sparse(k.C), truth::to_sparse(k.B),
+                           c.caller.G, c.caller.C, c.caller.B, itpp::vec("1 1e4"), X, X_out, 50,
+                           count, tol);
+    });
+    ASSERT_TRUE(ok) << out;
+    EXPECT_EQ(out, lines.str());
+    EXPECT_EQ(count, static_cast<int>(mids.size()));
+    expect_columns_are_samples(k, X_out, 0, mids);
+    EXPECT_EQ(X_out.cols(), static_cast<int>(mids.size()));
+  }
 }
 
 // ----------------------------------------------------------------- failures

@@ -3,7 +3,13 @@
 #include "util/text_io.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -153,6 +159,153 @@ TEST(TextWriter, FailuresAreReported) {
   ASSERT_TRUE(open_writer(full, "/dev/full"));
   full.buffer = "x\n";
   EXPECT_FALSE(close_writer(full));  // the device takes no byte
+}
+
+// A directory of the test's own, removed at the end.
+struct ScratchFolder {
+  fs::path dir;
+  ScratchFolder() {
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() / ("qurel_writers_" + std::string(info->name()) + "_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~ScratchFolder() { fs::remove_all(dir); }
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+  std::string read(const std::string& name) const {
+    std::ifstream in(dir / name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void write(const std::string& name, const std::string& text) const { std::ofstream(dir / name, std::ios::binary) << text; }
+  std::vector<std::string> names() const {
+    std::vector<std::string> all;
+    for (const auto& e : fs::directory_iterator(dir)) all.push_back(e.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
+  }
+};
+
+// While it lives, no file of the process may grow beyond `bytes`: a full disk
+// as the writers meet it (a write that fails with EFBIG part of the way).
+struct FileSizeLimit {
+  rlimit old{};
+  explicit FileSizeLimit(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit lower = old;
+    lower.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
+};
+
+TEST(FreshWriter, RefusesEveryNameThatIsTaken) {
+  ScratchFolder folder;
+  folder.write("file", "mine\n");
+  fs::create_directory(folder.dir / "dir");
+  fs::create_symlink(folder.dir / "target", folder.dir / "dangling");
+  for (const char* name : {"file", "dir", "dangling"}) {
+    SCOPED_TRACE(name);
+    TextWriter w;
+    EXPECT_FALSE(open_new_writer(w, folder.path(name)));
+    EXPECT_EQ(w.error, std::strerror(EEXIST));
+  }
+  EXPECT_EQ(folder.read("file"), "mine\n");
+  EXPECT_FALSE(fs::exists(folder.dir / "target"));  // the link was not followed
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"dangling", "dir", "file"}));
+}
+
+TEST(ReplacingWriter, ReplacesALinkWithoutWritingThroughIt) {
+  ScratchFolder folder;
+  folder.write("victim", "precious\n");
+  fs::create_symlink(folder.dir / "victim", folder.dir / "net.data");
+  TextWriter w;
+  ASSERT_TRUE(open_replacing_writer(w, folder.path("net.data")));
+  w.buffer = "new text\n";
+  int kept = -1;
+  ASSERT_TRUE(close_writer(w, &kept));
+  EXPECT_EQ(folder.read("victim"), "precious\n");
+  EXPECT_FALSE(fs::is_symlink(folder.dir / "net.data"));
+  EXPECT_EQ(folder.read("net.data"), "new text\n");
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"net.data", "victim"}));  // no fresh name left
+
+  // The descriptor reads what was written, whatever stands at the name now.
+  fs::remove(folder.dir / "net.data");
+  folder.write("net.data", "another run's text\n");
+  TextReader in;
+  ASSERT_TRUE(open_reader(in, kept));
+  std::string_view line;
+  ASSERT_TRUE(read_line(in, line));
+  EXPECT_EQ(line, "new text");
+}
+
+// A pipe or a directory at the name is somebody's, not a file to replace.
+TEST(ReplacingWriter, RefusesToReplaceWhatIsNoFile) {
+  ScratchFolder folder;
+  fs::create_directory(folder.dir / "net.data");
+  ASSERT_EQ(mkfifo(folder.path("net.dataG").c_str(), 0644), 0);
+  for (const char* name : {"net.data", "net.dataG"}) {
+    SCOPED_TRACE(name);
+    TextWriter w;
+    ASSERT_TRUE(open_replacing_writer(w, folder.path(name)));
+    w.buffer = "text\n";
+    EXPECT_FALSE(close_writer(w));
+  }
+  EXPECT_TRUE(fs::is_directory(folder.dir / "net.data"));
+  EXPECT_TRUE(fs::is_fifo(folder.dir / "net.dataG"));
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"net.data", "net.dataG"}));
+}
+
+// Each way of opening undoes a write that fails part of the way: the reader
+// of the name sees what stood there before, never a part of the new text.
+TEST(Writers, AFailedWriteIsUndone) {
+  ScratchFolder folder;
+  const std::string text(100000, 'x');
+  struct Case {
+    const char* name;
+    bool (*open)(TextWriter&, const std::string&);
+    const char* before;  // nullptr: no file at the name before
+    const char* after;   // nullptr: no file at the name after
+  };
+  const Case cases[] = {
+      {"fresh", open_new_writer, nullptr, nullptr},
+      {"replace", open_replacing_writer, "old\n", "old\n"},
+      {"replace_missing", open_replacing_writer, nullptr, nullptr},
+      {"append", open_appending_writer, "old\n", "old\n"},
+      {"append_created", open_appending_writer, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string(c.name) + ".txt";
+    if (c.before != nullptr) folder.write(name, c.before);
+    TextWriter w;
+    {
+      FileSizeLimit limit(50000);
+      ASSERT_TRUE(c.open(w, folder.path(name)));
+      w.buffer = text;
+      EXPECT_FALSE(close_writer(w));
+    }
+    EXPECT_EQ(w.error, std::strerror(EFBIG));
+    EXPECT_EQ(fs::exists(folder.dir / name), c.after != nullptr);
+    if (c.after != nullptr) {
+      EXPECT_EQ(folder.read(name), c.after);
+    }
+  }
+  EXPECT_EQ(folder.names(), (std::vector<std::string>{"append.txt", "replace.txt"}));
+}
+
+TEST(AppendingWriter, AppendsAndCanBeUndoneWhileOpen) {
+  ScratchFolder folder;
+  folder.write("out.sp", "header\n");
+  TextWriter w;
+  ASSERT_TRUE(open_appending_writer(w, folder.path("out.sp")));
+  w.buffer = "piece 1\n";
+  ASSERT_TRUE(flush_writer(w));
+  EXPECT_EQ(folder.read("out.sp"), "header\npiece 1\n");
+  undo_writer(w);  // the run stopped later
+  EXPECT_EQ(folder.read("out.sp"), "header\n");
 }
 
 }  // namespace
