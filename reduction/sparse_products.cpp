@@ -121,20 +121,6 @@ itpp::mat transpose_times_sparse(const itpp::mat& W, const itpp::Sparse_Mat<doub
   return transpose_times_sparse(whole_basis(W), A);
 }
 
-void sparse_times_columns(const itpp::Sparse_Mat<double>& A, const itpp::mat& X, int first, int cols,
-                          itpp::mat& out) {
-  out.set_size(A.rows(), cols, false);
-  if (cols == 0) return;
-  csc_times_block(csc_from_sparse(A), X._data() + static_cast<size_t>(first) * X.rows(), X.rows(), cols,
-                  out._data(), out.rows());
-}
-
-itpp::mat sparse_times_dense(const itpp::Sparse_Mat<double>& A, const itpp::mat& X) {
-  itpp::mat out;
-  sparse_times_columns(A, X, 0, X.cols(), out);
-  return out;
-}
-
 void csc_times_block(const CscMatrix& A, const double* x, int ldx, int cols, double* out, int ldo) {
   const size_t rows = static_cast<size_t>(A.n_rows);
   for (int j = 0; j < cols; ++j) {

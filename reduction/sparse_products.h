@@ -57,20 +57,10 @@ itpp::mat transpose_times_sparse(const BlockBasis& W, const itpp::Sparse_Mat<dou
 itpp::mat project_sparse(const itpp::mat& W, const itpp::Sparse_Mat<double>& A);
 itpp::mat transpose_times_sparse(const itpp::mat& W, const itpp::Sparse_Mat<double>& A);
 
-// out = A X(:, first .. first+cols-1) for A n x k sparse and X k x (at least
-// first+cols) dense. out is resized to n x cols (its storage is reused when it
-// already has that size), so a loop that multiplies blocks of one width
-// allocates nothing after its first pass.
-void sparse_times_columns(const itpp::Sparse_Mat<double>& A, const itpp::mat& X, int first, int cols,
-                          itpp::mat& out);
-
-// A X for A n x k sparse and X k x m dense: the n x m product.
-itpp::mat sparse_times_dense(const itpp::Sparse_Mat<double>& A, const itpp::mat& X);
-
-// The same product from compressed columns, for a caller that multiplies by
-// one matrix many times: out (A.n_rows x cols, leading dimension ldo) = A X
-// for the A.n_cols x cols block X at x (leading dimension ldx). One pass over
-// A's entries per column of X, each reading one column of X and writing one
-// column of out; every entry of out sums its terms in the order of A's
-// columns, as sparse_times_columns does.
+// A sparse matrix times a dense block, from compressed columns (made once by a
+// caller that multiplies by one matrix many times): out (A.n_rows x cols,
+// leading dimension ldo) = A X for the A.n_cols x cols block X at x (leading
+// dimension ldx). One pass over A's entries per column of X, each reading one
+// column of X and writing one column of out; every entry of out sums its
+// terms in the order of A's columns.
 void csc_times_block(const CscMatrix& A, const double* x, int ldx, int cols, double* out, int ldo);

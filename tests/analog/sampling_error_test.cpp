@@ -269,8 +269,13 @@ TEST(SamplingResiduals, ManyBlocksOfRowsAgreeWithWholeProducts) {
   ASSERT_TRUE(thin_qr_complex(itpp::to_cmat(itpp::randn(n, q), itpp::randn(n, q)), Q, R));
 
   const itpp::mat Qr = itpp::real(Q), Qi = itpp::imag(Q);
-  const itpp::cmat GQ = itpp::to_cmat(sparse_times_dense(G, Qr), sparse_times_dense(G, Qi));
-  const itpp::cmat CQ = itpp::to_cmat(sparse_times_dense(C, Qr), sparse_times_dense(C, Qi));
+  auto times = [](const itpp::Sparse_Mat<double>& A, const itpp::mat& X) {
+    itpp::mat out(A.rows(), X.cols());
+    csc_times_block(csc_from_sparse(A), X._data(), X.rows(), X.cols(), out._data(), out.rows());
+    return out;
+  };
+  const itpp::cmat GQ = itpp::to_cmat(times(G, Qr), times(G, Qi));
+  const itpp::cmat CQ = itpp::to_cmat(times(C, Qr), times(C, Qi));
   const itpp::cmat Bd = itpp::to_cmat(itpp::full(B));
   const itpp::cmat Gt = Q.H() * GQ, Ct = Q.H() * CQ, Bt = Q.H() * Bd;
 

@@ -25,6 +25,13 @@ itpp::mat unsymmetric(int n, int seed) {
   return A;
 }
 
+// A X through the compressed columns of A, as the Krylov basis applies C.
+itpp::mat csc_times(const itpp::Sparse_Mat<double>& A, const itpp::mat& X) {
+  itpp::mat out(A.rows(), X.cols());
+  csc_times_block(csc_from_sparse(A), X._data(), X.rows(), X.cols(), out._data(), out.rows());
+  return out;
+}
+
 TEST(SparseProducts, PlainBasisMatchesTheDenseProducts) {
   const itpp::mat A = unsymmetric(20, 5);
   const itpp::Sparse_Mat<double> S = truth::to_sparse(A);
@@ -32,7 +39,7 @@ TEST(SparseProducts, PlainBasisMatchesTheDenseProducts) {
   const itpp::mat W = itpp::randn(20, 4);
   const double scale = max_abs(A) * max_abs(W) * max_abs(W) * 20;
   EXPECT_LT(max_abs(transpose_times_sparse(W, S) - W.transpose() * A), 1e-13 * scale);
-  EXPECT_LT(max_abs(sparse_times_dense(S, W) - A * W), 1e-13 * scale);
+  EXPECT_LT(max_abs(csc_times(S, W) - A * W), 1e-13 * scale);
   EXPECT_LT(max_abs(project_sparse(W, S) - W.transpose() * A * W), 1e-13 * scale);
   // A rectangular sparse factor (a port matrix).
   truth::DenseCircuit k = truth::random_rc(20, 3, 6);
@@ -42,18 +49,21 @@ TEST(SparseProducts, PlainBasisMatchesTheDenseProducts) {
   EXPECT_EQ(project_sparse(itpp::mat(20, 0), S).rows(), 0);
 }
 
-TEST(SparseProducts, ColumnRangeReusesItsOutput) {
+TEST(SparseProducts, CompressedColumnsTimesABlockInsideLargerArrays) {
   const itpp::mat A = unsymmetric(30, 9);
-  const itpp::Sparse_Mat<double> S = truth::to_sparse(A);
+  const CscMatrix S = csc_from_sparse(truth::to_sparse(A));
   itpp::RNG_reset(9);
   const itpp::mat X = itpp::randn(30, 5);
-  itpp::mat out(30, 2);
-  const double* storage = out._data();
+  // out is a block of a taller array, filled beforehand: the product
+  // replaces its rows and leaves the rest alone.
+  itpp::mat out(33, 2);
   for (int first : {0, 3}) {
     SCOPED_TRACE("first column " + std::to_string(first));
-    sparse_times_columns(S, X, first, 2, out);
-    EXPECT_LT(max_abs(out - A * X.get_cols(first, first + 1)), 1e-13 * max_abs(A) * max_abs(X) * 30);
-    EXPECT_EQ(out._data(), storage);
+    out = 7.0;
+    csc_times_block(S, X._data() + static_cast<size_t>(first) * 30, 30, 2, out._data(), 33);
+    EXPECT_LT(max_abs(out.get_rows(0, 29) - A * X.get_cols(first, first + 1)), 1e-13 * max_abs(A) * max_abs(X) * 30);
+    for (int j = 0; j < 2; ++j)
+      for (int i = 30; i < 33; ++i) EXPECT_EQ(out(i, j), 7.0);
   }
 }
 
