@@ -40,12 +40,10 @@ const int kAdaptivePointsPerDecade = 50;
 const int kAdaptiveMaxNewPoints = 10;
 const float kAdaptiveEnergyTol = 1e-7f;
 
-// A ".end" card (any case): the end of the netlist for a simulator.
-bool is_end_card(std::string_view line, std::vector<std::string_view>& fields) {
+// A ".end" card: the end of the netlist for a simulator.
+bool ends_netlist(std::string_view line, std::vector<std::string_view>& fields) {
   split_line(line, " \t", fields);
-  if (fields.empty() || fields[0].size() != 4) return false;
-  const std::string_view word = fields[0];
-  return word[0] == '.' && (word[1] | 0x20) == 'e' && (word[2] | 0x20) == 'n' && (word[3] | 0x20) == 'd';
+  return !fields.empty() && is_end_card(fields[0]);
 }
 
 // Appends the netlist's own text to output under the comment line
@@ -71,7 +69,7 @@ int copy_unreduced(const std::string& netlist, const std::string& output, const 
   std::string_view line;
   std::vector<std::string_view> fields;
   while (read_line(in, line)) {
-    if (!single && is_end_card(line, fields)) break;
+    if (!single && ends_netlist(line, fields)) break;
     split_line(line, "_", fields);
     if (fields.size() >= 2 && fields[1] == "qurel") continue;
     out.buffer.append(line.data(), line.size());

@@ -74,10 +74,6 @@ inline bool is_ground(std::string_view name) {
   return name.size() == 3 && (name[0] | 0x20) == 'g' && (name[1] | 0x20) == 'n' && (name[2] | 0x20) == 'd';
 }
 
-// A dot command .end, in any case, ends the netlist: SPICE reads nothing
-// after it. .ends (the end of a subcircuit) and .endc are other commands.
-bool is_end(std::string_view first) { return first.size() == 4 && starts_with_nocase(first, ".end"); }
-
 // The card as messages quote it: fields joined by single blanks, cut short
 // when long (a card may be a line of megabytes) and with control bytes shown
 // as escapes.
@@ -439,6 +435,8 @@ bool reserve_tables(Parser& p, TextReader& in) {
 
 }  // namespace
 
+bool is_end_card(std::string_view first) { return first.size() == 4 && starts_with_nocase(first, ".end"); }
+
 int read_netlist(const std::string& path, NetlistTables& tables) {
   tables = NetlistTables();
   TextReader in;
@@ -471,7 +469,7 @@ int read_netlist(const std::string& path, NetlistTables& tables) {
     if (p.line_no == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
     split_line(line, " \t", p.fields);
     if (p.fields.empty()) continue;
-    if (is_end(p.fields[0])) break;
+    if (is_end_card(p.fields[0])) break;
     bool subckt = false;
     if (!read_card(p, subckt)) {
       if (subckt) std::cout << "Should no subckts \n" << std::flush;

@@ -29,6 +29,11 @@
 #include "netlist/netlist_checks.h"
 
 #include <string>
+#include <string_view>
+
+// True for the first field of a .end card, in any case: SPICE reads nothing
+// after it. .ends (the end of a subcircuit) and .endc are other commands.
+bool is_end_card(std::string_view first);
 
 // Reads the netlist at path into tables (emptied first). Returns 1 when it was
 // read; 0 when it was refused: it cannot be opened ("Error: Could not open
