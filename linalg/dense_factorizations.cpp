@@ -2,6 +2,8 @@
 
 #include "linalg/lapack.h"
 
+#include <itpp/base/blas.h>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -43,6 +45,20 @@ bool householder_qr_block(double* a, int m, int n, int lda, mat& R) {
   return info_qr == 0 && info_q == 0;
 }
 
+// The same with zgeqrf/zungqr.
+bool householder_qr_block(std::complex<double>* a, int m, int n, int lda, cmat& R) {
+  const int k = std::min(m, n);
+  const int lwork = 16 * n;
+  std::vector<std::complex<double>> tau(static_cast<size_t>(std::max(k, 0)));
+  std::vector<std::complex<double>> work(static_cast<size_t>(std::max(lwork, 0)));
+  int info_qr = 0;
+  zgeqrf_(&m, &n, a, &lda, tau.data(), work.data(), &lwork, &info_qr);
+  upper_triangle(a, m, n, lda, R);
+  int info_q = 0;
+  zungqr_(&m, &n, &k, a, &lda, tau.data(), work.data(), &lwork, &info_q);
+  return info_qr == 0 && info_q == 0;
+}
+
 // Where the Cholesky QR takes over: blocks of at least this many columns and
 // m n^2 multiply-adds. Narrower blocks are no faster at level 3 (a Gram matrix
 // of 4 columns costs a pass over the block like a reflection does), and below
@@ -58,22 +74,83 @@ const double kGramHighest = 1e280;
 
 const double kUnitRoundoff = 1.1102230246251565e-16;  // 2^-53
 
-// R = the Cholesky factor of the Gram matrix of the m x n block at a: R^T R =
-// A^T A, upper triangular with a positive diagonal, in the n x n array r
-// (lower triangle zero). False when A^T A is not numerically positive definite
-// (INFO of dpotrf), or when a column is zero or its squared norm is out of
-// range (not finite included).
-bool gram_cholesky(const double* a, int m, int n, int lda, std::vector<double>& r) {
+// The level-3 kernels of the Cholesky QR, real and complex alike: the Gram
+// matrix A^H A (upper triangle), its Cholesky factor, the estimated
+// reciprocal 1-norm condition of a triangle, B = B T^-1 and T = S T for
+// upper triangles.
+void gram_upper(const double* a, int m, int n, int lda, double* r) {
   const double one = 1.0, zero = 0.0;
-  r.assign(static_cast<size_t>(n) * n, 0.0);
-  dsyrk_("U", "T", &n, &m, &one, a, &lda, &zero, r.data(), &n, 1, 1);
+  dsyrk_("U", "T", &n, &m, &one, a, &lda, &zero, r, &n, 1, 1);
+}
+void gram_upper(const std::complex<double>* a, int m, int n, int lda, std::complex<double>* r) {
+  const double one = 1.0, zero = 0.0;
+  zherk_("U", "C", &n, &m, &one, a, &lda, &zero, r, &n, 1, 1);
+}
+int cholesky_upper(double* r, int n) {
+  int info = 0;
+  dpotrf_("U", &n, r, &n, &info, 1);
+  return info;
+}
+int cholesky_upper(std::complex<double>* r, int n) {
+  int info = 0;
+  zpotrf_("U", &n, r, &n, &info, 1);
+  return info;
+}
+int reciprocal_condition(const double* r, int n, double& rcond) {
+  std::vector<double> work(3 * static_cast<size_t>(n));
+  std::vector<int> iwork(static_cast<size_t>(n));
+  int info = 0;
+  dtrcon_("1", "U", "N", &n, r, &n, &rcond, work.data(), iwork.data(), &info, 1, 1, 1);
+  return info;
+}
+int reciprocal_condition(const std::complex<double>* r, int n, double& rcond) {
+  std::vector<std::complex<double>> work(2 * static_cast<size_t>(n));
+  std::vector<double> rwork(static_cast<size_t>(n));
+  int info = 0;
+  ztrcon_("1", "U", "N", &n, r, &n, &rcond, work.data(), rwork.data(), &info, 1, 1, 1);
+  return info;
+}
+void solve_right_upper(const double* r, int m, int n, double* a, int lda) {
+  const double one = 1.0;
+  dtrsm_("R", "U", "N", "N", &m, &n, &one, r, &n, a, &lda, 1, 1, 1, 1);
+}
+void solve_right_upper(const std::complex<double>* r, int m, int n, std::complex<double>* a,
+                       int lda) {
+  const std::complex<double> one(1.0, 0.0);
+  ztrsm_("R", "U", "N", "N", &m, &n, &one, r, &n, a, &lda, 1, 1, 1, 1);
+}
+void multiply_right_upper(const double* r, int m, int n, double* a, int lda) {
+  const double one = 1.0;
+  dtrmm_("R", "U", "N", "N", &m, &n, &one, r, &n, a, &lda, 1, 1, 1, 1);
+}
+void multiply_right_upper(const std::complex<double>* r, int m, int n, std::complex<double>* a,
+                          int lda) {
+  const std::complex<double> one(1.0, 0.0);
+  ztrmm_("R", "U", "N", "N", &m, &n, &one, r, &n, a, &lda, 1, 1, 1, 1);
+}
+void multiply_left_upper(const double* s, int n, double* t) {
+  const double one = 1.0;
+  dtrmm_("L", "U", "N", "N", &n, &n, &one, s, &n, t, &n, 1, 1, 1, 1);
+}
+void multiply_left_upper(const std::complex<double>* s, int n, std::complex<double>* t) {
+  const std::complex<double> one(1.0, 0.0);
+  ztrmm_("L", "U", "N", "N", &n, &n, &one, s, &n, t, &n, 1, 1, 1, 1);
+}
+
+// R = the Cholesky factor of the Gram matrix of the m x n block at a: R^H R =
+// A^H A, upper triangular with a positive diagonal, in the n x n array r
+// (lower triangle zero). False when A^H A is not numerically positive definite
+// (INFO of the Cholesky factorisation), or when a column is zero or its
+// squared norm is out of range (not finite included).
+template <typename Num>
+bool gram_cholesky(const Num* a, int m, int n, int lda, std::vector<Num>& r) {
+  r.assign(static_cast<size_t>(n) * n, Num(0.0));
+  gram_upper(a, m, n, lda, r.data());
   for (int i = 0; i < n; ++i) {
-    const double d = r[i + static_cast<size_t>(i) * n];
+    const double d = std::real(r[i + static_cast<size_t>(i) * n]);
     if (!(d >= kGramLowest && d <= kGramHighest)) return false;
   }
-  int info = 0;
-  dpotrf_("U", &n, r.data(), &n, &info, 1);
-  return info == 0;
+  return cholesky_upper(r.data(), n) == 0;
 }
 
 // The Cholesky QR applied twice (CholeskyQR2) to the m x n block at a (m >= n),
@@ -83,35 +160,32 @@ bool gram_cholesky(const double* a, int m, int n, int lda, std::vector<double>& 
 // Its orthonormality matches Householder's only while the block is well
 // conditioned: it is applied when 8 k sqrt((m n + n (n + 1)) u) <= 1, k the
 // (estimated, 1-norm) condition of R1, the sufficient condition of Yamamoto,
-// Nakatsukasa, Yanagisawa and Fukaya (2015) for ||Q^T Q - I|| = O((m n +
+// Nakatsukasa, Yanagisawa and Fukaya (2015) for ||Q^H Q - I|| = O((m n +
 // n^2) u). A rank-deficient block fails it, and so does a block with a zero
 // column: the exactly zero pivots that mark dependent directions come only
 // from the Householder factorisation. When the condition fails, false is
 // returned before the block is touched.
-bool cholesky_qr2_block(double* a, int m, int n, int lda, mat& R) {
-  std::vector<double> r1;
+template <typename Num>
+bool cholesky_qr2_block(Num* a, int m, int n, int lda, itpp::Mat<Num>& R) {
+  std::vector<Num> r1;
   if (!gram_cholesky(a, m, n, lda, r1)) return false;
   double rcond = 0.0;
-  int info = 0;
-  std::vector<double> work(3 * static_cast<size_t>(n));
-  std::vector<int> iwork(static_cast<size_t>(n));
-  dtrcon_("1", "U", "N", &n, r1.data(), &n, &rcond, work.data(), iwork.data(), &info, 1, 1, 1);
+  const int info = reciprocal_condition(r1.data(), n, rcond);
   const double size_term = std::sqrt((static_cast<double>(m) * n + static_cast<double>(n) * (n + 1)) * kUnitRoundoff);
   if (info != 0 || !(rcond > 0.0) || 8.0 * size_term > rcond) return false;
 
-  const double one = 1.0;
-  dtrsm_("R", "U", "N", "N", &m, &n, &one, r1.data(), &n, a, &lda, 1, 1, 1, 1);
-  std::vector<double> r2;
+  solve_right_upper(r1.data(), m, n, a, lda);
+  std::vector<Num> r2;
   if (!gram_cholesky(a, m, n, lda, r2)) {
     // Not reached within the condition above (Q1 is then orthonormal to
     // about 1e-6). The block is restored up to rounding and left to the
     // Householder factorisation.
-    dtrmm_("R", "U", "N", "N", &m, &n, &one, r1.data(), &n, a, &lda, 1, 1, 1, 1);
+    multiply_right_upper(r1.data(), m, n, a, lda);
     return false;
   }
-  dtrsm_("R", "U", "N", "N", &m, &n, &one, r2.data(), &n, a, &lda, 1, 1, 1, 1);
+  solve_right_upper(r2.data(), m, n, a, lda);
   // R = R2 R1, upper triangular: the zeros below the diagonals meet only zeros.
-  dtrmm_("L", "U", "N", "N", &n, &n, &one, r2.data(), &n, r1.data(), &n, 1, 1, 1, 1);
+  multiply_left_upper(r2.data(), n, r1.data());
   upper_triangle(r1.data(), n, n, n, R);
   return true;
 }
@@ -123,6 +197,11 @@ int workspace_size(double reported) {
   if (!(reported >= 1.0)) return 1;
   if (reported >= 2147483647.0) return 2147483647;
   return static_cast<int>(reported);
+}
+
+// Blocks wide and tall enough for the Cholesky QR to pay.
+bool level3_qr_pays(int m, int n) {
+  return n >= kCholeskyQrColumns && m >= n && static_cast<double>(m) * n * n >= kCholeskyQrWork;
 }
 
 }  // namespace
@@ -137,28 +216,22 @@ bool thin_qr(const mat& A, mat& Q, mat& R) {
 bool thin_qr_in_place(mat& Q, mat& R) { return thin_qr_block(Q._data(), Q.rows(), Q.cols(), Q.rows(), R); }
 
 bool thin_qr_block(double* a, int m, int n, int lda, mat& R) {
-  const bool level3 = n >= kCholeskyQrColumns && m >= n &&
-                      static_cast<double>(m) * n * n >= kCholeskyQrWork;
-  if (level3 && cholesky_qr2_block(a, m, n, lda, R)) return true;
+  if (level3_qr_pays(m, n) && cholesky_qr2_block(a, m, n, lda, R)) return true;
   return householder_qr_block(a, m, n, lda, R);
 }
 
 bool thin_qr_complex(const cmat& A, cmat& Q, cmat& R) {
-  const int m = A.rows();
-  const int n = A.cols();
-  const int k = std::min(m, n);
-  const int lda = m;
-  const int lwork = 16 * n;
-  std::vector<std::complex<double>> tau(static_cast<size_t>(std::max(k, 0)));
-  std::vector<std::complex<double>> work(static_cast<size_t>(std::max(lwork, 0)));
-
   Q = A;
-  int info_qr = 0;
-  zgeqrf_(&m, &n, Q._data(), &lda, tau.data(), work.data(), &lwork, &info_qr);
-  upper_triangle(Q._data(), m, n, m, R);
-  int info_q = 0;
-  zungqr_(&m, &n, &k, Q._data(), &lda, tau.data(), work.data(), &lwork, &info_q);
-  return info_qr == 0 && info_q == 0;
+  return thin_qr_complex_in_place(Q, R);
+}
+
+bool thin_qr_complex_in_place(cmat& Q, cmat& R) {
+  return thin_qr_complex_block(Q._data(), Q.rows(), Q.cols(), Q.rows(), R);
+}
+
+bool thin_qr_complex_block(std::complex<double>* a, int m, int n, int lda, cmat& R) {
+  if (level3_qr_pays(m, n) && cholesky_qr2_block(a, m, n, lda, R)) return true;
+  return householder_qr_block(a, m, n, lda, R);
 }
 
 // The decompositions run inside A: dgesvd destroys its input anyway, and the
@@ -250,22 +323,64 @@ bool eig_sym_general(const mat& A, const mat& B, vec& d, mat& V) {
   return info == 0;
 }
 
+namespace {
+
+// Rows of the rotated real parts: w(r, i) = Re(u(r, i) e^{-j phi_i}) =
+// Re(u) cos phi_i + Im(u) sin phi_i for rows rows of n columns, u and w
+// column-major with leading dimensions ldu and ldw.
+void rotated_real_parts(const std::complex<double>* u, int ldu, int rows, int n,
+                        const std::vector<double>& c, const std::vector<double>& s, double* w,
+                        int ldw) {
+  for (int i = 0; i < n; ++i) {
+    const std::complex<double>* col = u + static_cast<size_t>(i) * ldu;
+    double* out = w + static_cast<size_t>(i) * ldw;
+    for (int r = 0; r < rows; ++r) out[r] = col[r].real() * c[i] + col[r].imag() * s[i];
+  }
+}
+
+// The rotation of each column that makes its entry in row 0 real and
+// non-negative, as cosines and sines of that entry's phase.
+void first_row_rotations(const std::complex<double>* u, int ldu, int n, std::vector<double>& c,
+                         std::vector<double>& s) {
+  c.resize(n);
+  s.resize(n);
+  for (int i = 0; i < n; ++i) {
+    const double phi = std::arg(u[static_cast<size_t>(i) * ldu]);
+    c[i] = std::cos(phi);
+    s[i] = std::sin(phi);
+  }
+}
+
+}  // namespace
+
 mat real_basis_from_complex(const cmat& U) {
   const int m = U.rows();
   const int n = U.cols();
   mat W(m, n);
-  for (int i = 0; i < n; ++i) {
-    // Rotating column i by e^{-j phi} makes U(0, i) real and non-negative;
-    // the real part of the rotated column is Re(u) cos phi + Im(u) sin phi.
-    const double phi = std::arg(U(0, i));
-    const double c = std::cos(phi);
-    const double s = std::sin(phi);
-    for (int r = 0; r < m; ++r) {
-      const std::complex<double> u = U(r, i);
-      W(r, i) = u.real() * c + u.imag() * s;
-    }
-  }
+  std::vector<double> c, s;
+  first_row_rotations(U._data(), m, n, c, s);
+  rotated_real_parts(U._data(), m, m, n, c, s, W._data(), m);
   return W;
+}
+
+void real_basis_from_product(const cmat& Q, const cmat& Y, int k, mat& V) {
+  const int m = Q.rows();
+  const int c = Q.cols();
+  const int ldy = Y.rows();
+  V.set_size(m, k, false);
+  // Row blocks whose product stays in cache beside their rows of Q.
+  const int block = std::max(64, 32768 / std::max(k, 1));
+  std::vector<std::complex<double>> U(static_cast<size_t>(std::min(block, m)) * k);
+  std::vector<double> cosines, sines;
+  const std::complex<double> one(1.0, 0.0), zero(0.0, 0.0);
+  const char no = 'N';
+  for (int r0 = 0; r0 < m; r0 += block) {
+    const int rows = std::min(block, m - r0);
+    blas::zgemm_(&no, &no, &rows, &k, &c, &one, Q._data() + r0, &m, Y._data(), &ldy, &zero,
+                 U.data(), &rows);
+    if (r0 == 0) first_row_rotations(U.data(), rows, k, cosines, sines);
+    rotated_real_parts(U.data(), rows, rows, k, cosines, sines, V._data() + r0, m);
+  }
 }
 
 void order_by_energy(const vec& s, double tol, int& k) {

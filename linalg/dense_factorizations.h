@@ -12,6 +12,8 @@
 #include <itpp/base/mat.h>
 #include <itpp/base/vec.h>
 
+#include <complex>
+
 // Economy QR: A (m x n, m >= n >= 1) = Q R, Q m x n with orthonormal
 // columns, R n x n upper triangular with exact zeros below the diagonal.
 // Householder (dgeqrf/dorgqr), or, for a block of at least 16 columns and
@@ -39,8 +41,16 @@ bool thin_qr_in_place(itpp::mat& A, itpp::mat& R);
 // pivots) that dgeqrf/dorgqr give.
 bool thin_qr_block(double* a, int m, int n, int lda, itpp::mat& R);
 
-// The same with zgeqrf/zungqr; Q^H Q = I.
+// The same for complex A, with zgeqrf/zungqr or the complex Cholesky QR
+// (zherk, zpotrf, ztrcon, ztrsm) on the same terms; Q^H Q = I.
 bool thin_qr_complex(const itpp::cmat& A, itpp::cmat& Q, itpp::cmat& R);
+
+// The same factorisation run inside A, which is overwritten by Q.
+bool thin_qr_complex_in_place(itpp::cmat& A, itpp::cmat& R);
+
+// The same for the m x n block at a with leading dimension lda >= m,
+// overwritten by Q.
+bool thin_qr_complex_block(std::complex<double>* a, int m, int n, int lda, itpp::cmat& R);
 
 // Leading left singular vectors with dgesvd (A m x n, m, n >= 1): U m x min(m, n),
 // s the min(m, n) singular values in descending order, U's columns in the same
@@ -67,6 +77,12 @@ bool eig_sym_general(const itpp::mat& A, const itpp::mat& B, itpp::vec& d, itpp:
 // that makes the first entry real and non-negative, then the real part.
 // U needs at least one row.
 itpp::mat real_basis_from_complex(const itpp::cmat& U);
+
+// V = real_basis_from_complex(Q Y) for Q (m x c, m >= 1) and the first k
+// columns of Y (c x k or wider, 1 <= k), with the product formed a block of
+// rows at a time (zgemm), so that the m x k complex product is never held:
+// for a tall Q only V's own memory is taken. V is replaced.
+void real_basis_from_product(const itpp::cmat& Q, const itpp::cmat& Y, int k, itpp::mat& V);
 
 // k = the smallest count of leading entries of s whose running sum exceeds
 // (1 - tol) times the sum of all; 0 for an empty s, the length of s when the

@@ -71,6 +71,27 @@ void dtrcon_(const char* norm, const char* uplo, const char* diag, const int* n,
              const int* lda, double* rcond, double* work, int* iwork, int* info,
              std::size_t norm_len, std::size_t uplo_len, std::size_t diag_len);
 
+// The complex counterparts of the four above, for the complex Cholesky QR:
+// zherk forms alpha A^H A + beta C (trans "C", alpha and beta real), zpotrf
+// A = U^H U, ztrcon with work of 2 n complex and rwork of n real entries.
+void zherk_(const char* uplo, const char* trans, const int* n, const int* k, const double* alpha,
+            const std::complex<double>* a, const int* lda, const double* beta,
+            std::complex<double>* c, const int* ldc, std::size_t uplo_len, std::size_t trans_len);
+void ztrsm_(const char* side, const char* uplo, const char* transa, const char* diag, const int* m,
+            const int* n, const std::complex<double>* alpha, const std::complex<double>* a,
+            const int* lda, std::complex<double>* b, const int* ldb, std::size_t side_len,
+            std::size_t uplo_len, std::size_t transa_len, std::size_t diag_len);
+void ztrmm_(const char* side, const char* uplo, const char* transa, const char* diag, const int* m,
+            const int* n, const std::complex<double>* alpha, const std::complex<double>* a,
+            const int* lda, std::complex<double>* b, const int* ldb, std::size_t side_len,
+            std::size_t uplo_len, std::size_t transa_len, std::size_t diag_len);
+void zpotrf_(const char* uplo, const int* n, std::complex<double>* a, const int* lda, int* info,
+             std::size_t uplo_len);
+void ztrcon_(const char* norm, const char* uplo, const char* diag, const int* n,
+             const std::complex<double>* a, const int* lda, double* rcond,
+             std::complex<double>* work, double* rwork, int* info, std::size_t norm_len,
+             std::size_t uplo_len, std::size_t diag_len);
+
 // Generalized symmetric-definite eigenproblem; itype 1 is A x = lambda B x.
 // With jobz "V", a is overwritten by the B-orthonormal eigenvectors and b by
 // the Cholesky factor of B; w ascending. lwork >= max(1, 3 n - 1).

@@ -1,13 +1,18 @@
 #include "reduction/adaptive_basis.h"
 
 #include "linalg/dense_factorizations.h"
+#include "linalg/growing_qr.h"
 #include "reduction/complex_projection.h"
 #include "reduction/complex_sampling.h"
 #include "reduction/sampling_error.h"
 #include "reduction/sparse_lu.h"
 
+#include <itpp/base/blas.h>
+
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <complex>
 #include <iostream>
 
 namespace {
@@ -33,14 +38,62 @@ itpp::vec check_grid(double fmin, double fmax, int points_per_decade) {
   return grid;
 }
 
-}  // namespace
+// X (empty or with n rows) gains the cols columns of n values at first.
+void append_samples(itpp::cmat& X, int n, const std::complex<double>* first, int cols) {
+  const int old_cols = X.cols();
+  X.set_size(n, old_cols + cols, true);
+  std::copy(first, first + static_cast<size_t>(n) * cols,
+            X._data() + static_cast<size_t>(old_cols) * n);
+}
 
-int64_t adaptive_sampling_within(const itpp::Sparse_Mat<double>& G,
-                                 const itpp::Sparse_Mat<double>& C,
-                                 const itpp::Sparse_Mat<double>& B, int max_iterations,
-                                 int max_new_points, int grid_mode, int points_per_decade,
-                                 itpp::cmat& X, int& total, double fmin, double fmax, double err,
-                                 int64_t max_sample_entries) {
+// The basis from all samples: their leading left singular vectors, as many
+// as the energy rule keeps, made real (real_basis_from_complex); V stays
+// empty when the rule keeps none. With X = Q R, X's singular values are R's
+// and its left vectors Q times R's, so only the small R is decomposed and the
+// kept vectors are formed from Q a block of rows at a time. Samples that were
+// never factored (those of an iteration that took the columns past the rows)
+// are decomposed with the rest as one matrix. The samples are emptied.
+bool basis_from_samples(GrowingQr& samples, double energy_tol, itpp::mat& V) {
+  const int n = samples.Q.rows();
+  const int c = samples.factored();
+  itpp::cmat U;
+  itpp::vec s;
+  int k = 0;
+  if (samples.Q.cols() > c) {
+    // X = [Q R, the new columns].
+    itpp::cmat X(n, samples.Q.cols());
+    const std::complex<double> one(1.0, 0.0), zero(0.0, 0.0);
+    const char no = 'N';
+    if (c > 0)
+      blas::zgemm_(&no, &no, &n, &c, &c, &one, samples.Q._data(), &n, samples.R._data(), &c,
+                   &zero, X._data(), &n);
+    std::copy(samples.Q._data() + static_cast<size_t>(n) * c,
+              samples.Q._data() + static_cast<size_t>(n) * samples.Q.cols(),
+              X._data() + static_cast<size_t>(n) * c);
+    samples = GrowingQr();
+    if (!left_svd_complex_in_place(X, U, s)) return false;
+    order_by_energy(s, energy_tol, k);
+    if (k < 1) return true;
+    if (k < U.cols()) U.set_size(U.rows(), k, true);
+    V = real_basis_from_complex(U);
+    return true;
+  }
+  if (!left_svd_complex_in_place(samples.R, U, s)) return false;
+  order_by_energy(s, energy_tol, k);
+  if (k >= 1) real_basis_from_product(samples.Q, U, k, V);
+  samples = GrowingQr();
+  return true;
+}
+
+// The sampling loop on the factored samples (X = Q R, see GrowingQr). Each
+// iteration's samples are appended to Q and factored there, and, when copy is
+// not null, appended to *copy as they are. Samples that would take the
+// columns past the rows stay in Q unfactored, and end the loop.
+int64_t sampling_loop(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
+                      const itpp::Sparse_Mat<double>& B, int max_iterations, int max_new_points,
+                      int grid_mode, int points_per_decade, GrowingQr& samples, itpp::cmat* copy,
+                      int& total, double fmin, double fmax, double err,
+                      int64_t max_sample_entries) {
   const int n = B.rows();
   const int p = B.cols();
   if (n < 1 || p < 1) return kLuNoRows;
@@ -62,32 +115,37 @@ int64_t adaptive_sampling_within(const itpp::Sparse_Mat<double>& G,
   ComplexLu lu;
 
   for (int t = 0; t < max_iterations; ++t) {
-    // X, its orthonormal factor Q and the singular vectors made from X have
-    // n x X.cols() entries, which a dense matrix counts in an int.
-    const int64_t columns = static_cast<int64_t>(X.cols()) + 2 * static_cast<int64_t>(p) * w.size();
+    // The orthonormal factor and the singular vectors made from it have
+    // n x columns entries, which a dense matrix counts in an int.
+    const int old_cols = samples.Q.cols();
+    const int64_t columns =
+        static_cast<int64_t>(old_cols) + 2 * static_cast<int64_t>(p) * w.size();
     if (columns * n > max_sample_entries) {
       std::cout << "** Warning: the sample matrix reached its size limit (" << columns
                 << " columns of " << n << " rows); the basis is built from the " << total
                 << " frequencies sampled so far" << std::endl;
-      if (X.cols() == 0) return kSamplesDoNotFit;
+      if (old_cols == 0) return kSamplesDoNotFit;
       break;
     }
-    const int64_t status = sample_complex_points(pattern, B, X, w, lu);
+    // The samples go straight into Q, where they are factored.
+    const int64_t status = sample_complex_points(pattern, B, samples.Q, w, lu);
     if (status != kLuOk) return status;
     total += w.size();
+    if (copy != nullptr)
+      append_samples(*copy, n, samples.Q._data() + static_cast<size_t>(n) * old_cols,
+                     samples.Q.cols() - old_cols);
     // The thin QR needs at least as many rows as columns. Sampling stops here;
     // the basis comes from the SVD of all samples, which takes any shape.
-    if (X.cols() > X.rows()) {
+    if (columns > n) {
       std::cout << "** error: the matrix size is wrong!" << std::endl;
       break;
     }
+    if (!factor_new_columns(samples)) return kDenseDecompositionFailed;
 
-    itpp::cmat Q, R;
-    (void) thin_qr_complex(X, Q, R);
-    R.set_size(0, 0);
     // The projection and the check read G and C by rows. That copy of the
     // pattern is made afresh in each iteration, a small cost beside the
     // factorisations, so that it never adds to their peak memory.
+    const itpp::cmat& Q = samples.Q;
     const RowPattern rows = pattern_rows(pattern.compressed);
     itpp::cmat Gr, Cr, Br;
     project_on_rows(rows, B, Q, Q.cols(), Gr, Cr, Br);
@@ -104,6 +162,24 @@ int64_t adaptive_sampling_within(const itpp::Sparse_Mat<double>& G,
   return kLuOk;
 }
 
+}  // namespace
+
+int64_t adaptive_sampling_within(const itpp::Sparse_Mat<double>& G,
+                                 const itpp::Sparse_Mat<double>& C,
+                                 const itpp::Sparse_Mat<double>& B, int max_iterations,
+                                 int max_new_points, int grid_mode, int points_per_decade,
+                                 itpp::cmat& X, int& total, double fmin, double fmax, double err,
+                                 int64_t max_sample_entries) {
+  // Samples already in X take part in every check like the loop's own.
+  GrowingQr samples;
+  if (X.cols() > 0) {
+    samples.Q = X;
+    if (X.cols() <= X.rows() && !factor_new_columns(samples)) return kDenseDecompositionFailed;
+  }
+  return sampling_loop(G, C, B, max_iterations, max_new_points, grid_mode, points_per_decade,
+                       samples, &X, total, fmin, fmax, err, max_sample_entries);
+}
+
 int64_t adaptive_sampling(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
                           const itpp::Sparse_Mat<double>& B, int max_iterations, int max_new_points,
                           int grid_mode, int points_per_decade, itpp::cmat& X, int& total, double fmin,
@@ -118,24 +194,18 @@ int64_t adaptive_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat
                        int max_new_points) {
   V.set_size(0, 0);
   int total = 0;
-  itpp::cmat X;
-  const int64_t status = adaptive_sampling(G, C, B, 100, max_new_points, grid_mode,
-                                           points_per_decade, X, total, fmin, fmax, err);
+  GrowingQr samples;
+  const int64_t status = sampling_loop(G, C, B, 100, max_new_points, grid_mode, points_per_decade,
+                                       samples, nullptr, total, fmin, fmax, err, INT_MAX);
   if (status != kLuOk) return status;
 
   std::cout << "** total number of samplings: " << total << std::endl;
   std::cout << "** adaptive sampling finished!" << std::endl;
   std::cout << "** processing ..." << std::endl;
 
-  if (X.cols() == 0) return kSamplesDoNotFit;  // not reached: a successful loop samples at least once
-  itpp::cmat U;
-  itpp::vec s;
-  // A failed decomposition leaves U without a basis; nothing of it is used.
-  if (!left_svd_complex_in_place(X, U, s)) return kDenseDecompositionFailed;
-  int k = 0;
-  order_by_energy(s, static_cast<double>(energy_tol), k);
-  if (k < 1) return kLuOk;
-  if (k < U.cols()) U.set_size(U.rows(), k, true);
-  V = real_basis_from_complex(U);
+  if (samples.Q.cols() == 0) return kSamplesDoNotFit;  // not reached: a successful loop samples at least once
+  // A failed decomposition leaves V empty.
+  if (!basis_from_samples(samples, static_cast<double>(energy_tol), V))
+    return kDenseDecompositionFailed;
   return kLuOk;
 }

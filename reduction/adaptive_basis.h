@@ -8,7 +8,9 @@
 #include <cstdint>
 
 // The sampling loop. Samples (G + j w C)^-1 B first at 2 pi fmin and 2 pi fmax,
-// then, in every iteration, orthonormalises all samples (thin QR), projects the
+// then, in every iteration, orthonormalises all samples (thin QR: the factors
+// of the samples before are kept and extended by the iteration's own, see
+// linalg/growing_qr.h), projects the
 // circuit onto them and checks the residual on a grid of points_per_decade
 // points per decade from fmin (K + 1 points, the last the first at or above
 // fmax); the next frequencies are the grid points of the highest residual
@@ -52,7 +54,8 @@ int64_t adaptive_sampling_within(const itpp::Sparse_Mat<double>& G,
                                  int64_t max_sample_entries);
 
 // Runs the sampling loop (at most 100 iterations) and turns all samples into
-// the basis: thin SVD, the leading k singular vectors where k is the first
+// the basis: thin SVD (of the samples' triangular factor R, X = Q R; the
+// samples themselves are not kept), the leading k singular vectors where k is the first
 // count whose singular values sum to more than 1 - energy_tol of the total
 // (energy_tol widened from single precision), each rotated so that its first
 // entry is real and non-negative, real part taken. V (n x k) is replaced.

@@ -375,6 +375,46 @@ TEST(AdaptiveBasis, MoreSamplesThanRowsEndSamplingWithABasisOfThemAll) {
   EXPECT_LT(worst_response_error(k, run.V, 1e5, 1e10, 2), 1e-6);
 }
 
+// A later iteration takes the samples past the rows: 6 unknowns and one
+// port, the ends give 4 columns, the first point 2 more (6, still factored),
+// the second point 2 more (8, more than the rows). The basis must come from
+// all 8 samples, the factored ones and those of the last iteration alike:
+// as many leading directions of them as the energy rule keeps.
+TEST(AdaptiveBasis, SamplesPastTheRowsInALaterIterationJoinTheOthersInTheBasis) {
+  truth::DenseCircuit k = truth::rc_line(5, 10.0, 1e-13, 500.0);
+  k.B = k.B.get_cols(0, 0);
+  const double fmin = 1e6, fmax = 1e11;
+  itpp::mat V;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(adaptive_basis(truth::to_sparse(k.G), truth::to_sparse(k.C), truth::to_sparse(k.B), V,
+                           2, 10, fmin, fmax, 0.0, kEnergyTol, 1),
+            0);
+  const std::vector<std::string> lines = lines_of(testing::internal::GetCapturedStdout());
+  ASSERT_EQ(lines.size(), 6u);
+  const std::vector<std::vector<double>> printed = printed_points(lines);
+  ASSERT_EQ(printed.size(), 2u);
+  EXPECT_EQ(lines[2], "** error: the matrix size is wrong!");
+  EXPECT_EQ(lines[3], "** total number of samplings: 4");
+
+  std::vector<double> sampled = {fmin, fmax, printed[0].at(0), printed[1].at(0)};
+  const itpp::cmat X = truth::conjugate_pair_samples(k, sampled);
+  itpp::mat U, W;
+  itpp::vec s;
+  ASSERT_TRUE(itpp::svd(itpp::concat_horizontal(itpp::real(X), itpp::imag(X)), U, s, W));
+  const double threshold = (1.0 - static_cast<double>(kEnergyTol)) * itpp::sum(s);
+  int kept = 0;
+  double sum = 0.0;
+  while (kept < s.size() && sum <= threshold) sum += s(kept++);
+  ASSERT_GT(sum - threshold, 1e-9 * threshold);
+  ASSERT_GT(threshold - (sum - s(kept - 1)), 1e-9 * threshold);
+
+  ASSERT_EQ(V.rows(), 6);
+  EXPECT_EQ(V.cols(), kept);
+  EXPECT_LT(truth::orthonormality_error(V), 1e-9);
+  for (int i = 0; i < kept && s(i) > 1e-3 * s(0); ++i)
+    EXPECT_LT(truth::outside_span(V, U.get_cols(i, i)), 1e-8) << "direction " << i;
+}
+
 // The sample matrix is a dense IT++ matrix whose entry count is an int:
 // sampling stops before an iteration whose frequencies would take it past
 // the limit (INT_MAX in the tool; small here, with n = 201 and p = 2, so that

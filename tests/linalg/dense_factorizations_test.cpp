@@ -278,19 +278,79 @@ TEST_P(ThinQrBlock, OrthonormalFactorThatReproducesTheBlock) {
   EXPECT_EQ(first_zero_pivot(R), c.zero_column >= 0 ? c.zero_column : n);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Blocks, ThinQrBlock,
-    ::testing::Values(BlockCase{"well_conditioned", -1, -1, 1.0, 0.0},
-                      BlockCase{"zero_column", 30, -1, 1.0, 0.0},
-                      BlockCase{"first_column_zero", 0, -1, 1.0, 0.0},
-                      BlockCase{"repeated_block", -1, 40, 1.0, 0.0},
-                      BlockCase{"repeated_block_and_zero_column", 50, 40, 1.0, 0.0},
-                      BlockCase{"graded_condition_1e3", -1, -1, 1.0, 1e3},
-                      BlockCase{"graded_condition_1e7", -1, -1, 1.0, 1e7},
-                      BlockCase{"graded_condition_1e12", -1, -1, 1.0, 1e12},
-                      BlockCase{"squares_would_overflow", -1, -1, 1e155, 0.0},
-                      BlockCase{"squares_would_underflow", -1, -1, 1e-160, 0.0}),
-    [](const ::testing::TestParamInfo<BlockCase>& i) { return i.param.name; });
+const BlockCase kBlockCases[] = {
+    BlockCase{"well_conditioned", -1, -1, 1.0, 0.0},
+    BlockCase{"zero_column", 30, -1, 1.0, 0.0},
+    BlockCase{"first_column_zero", 0, -1, 1.0, 0.0},
+    BlockCase{"repeated_block", -1, 40, 1.0, 0.0},
+    BlockCase{"repeated_block_and_zero_column", 50, 40, 1.0, 0.0},
+    BlockCase{"graded_condition_1e3", -1, -1, 1.0, 1e3},
+    BlockCase{"graded_condition_1e7", -1, -1, 1.0, 1e7},
+    BlockCase{"graded_condition_1e12", -1, -1, 1.0, 1e12},
+    BlockCase{"squares_would_overflow", -1, -1, 1e155, 0.0},
+    BlockCase{"squares_would_underflow", -1, -1, 1e-160, 0.0}};
+
+INSTANTIATE_TEST_SUITE_P(Blocks, ThinQrBlock, ::testing::ValuesIn(kBlockCases),
+                         [](const ::testing::TestParamInfo<BlockCase>& i) { return i.param.name; });
+
+// The same blocks complex, as the adaptive sampling factors them: Q^H Q = I,
+// A = QR, and Householder's exact zero pivots where the Cholesky QR must not
+// serve.
+class ThinQrComplexBlock : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(ThinQrComplexBlock, UnitaryFactorThatReproducesTheBlock) {
+  const BlockCase c = GetParam();
+  const int m = 1500, n = 80, above = 3, below = 4, ld = m + above + below;
+  cmat A = random_cmat(m, n, 41);
+  if (c.condition > 0.0) {
+    itpp::cmat U, R_unused;
+    itpp::qr(random_cmat(m, n, 42), U, R_unused);
+    U = U.get_cols(0, n - 1);
+    cmat S(n, n);
+    S.zeros();
+    for (int i = 0; i < n; ++i) S(i, i) = std::pow(c.condition, -static_cast<double>(i) / (n - 1));
+    A = U * S * reflection(random_cmat(n, 1, 43));
+  }
+  if (c.repeat_from >= 0)
+    for (int j = c.repeat_from; j < n; ++j) A.set_col(j, A.get_col(j - c.repeat_from));
+  if (c.zero_column >= 0)
+    for (int i = 0; i < m; ++i) A(i, c.zero_column) = 0.0;
+  A *= c.scale;
+
+  cmat whole = random_cmat(ld, n, 44);
+  whole.set_submatrix(above, 0, A);
+  const cmat before = whole;
+  cmat R;
+  ASSERT_TRUE(thin_qr_complex_block(whole._data() + above, m, n, ld, R));
+
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < above; ++i) ASSERT_EQ(whole(i, j), before(i, j)) << "row above, column " << j;
+    for (int i = above + m; i < ld; ++i) ASSERT_EQ(whole(i, j), before(i, j)) << "row below, column " << j;
+  }
+  const cmat Q = whole.get_rows(above, above + m - 1);
+  ASSERT_EQ(R.rows(), n);
+  ASSERT_EQ(R.cols(), n);
+  EXPECT_LT(max_abs(Q.hermitian_transpose() * Q - cidentity(n)), 1e-13);
+  EXPECT_LT(max_abs(A - Q * R), 1e-13 * max_abs(A));
+  int first_zero = n;
+  for (int j = 0; j < n; ++j) {
+    for (int i = j + 1; i < n; ++i) ASSERT_EQ(R(i, j), cplx(0.0, 0.0)) << i << "," << j;
+    if (first_zero == n && R(j, j) == cplx(0.0, 0.0)) first_zero = j;
+  }
+  EXPECT_EQ(first_zero, c.zero_column >= 0 ? c.zero_column : n);
+
+  // The copying and in-place forms give the block's own factors.
+  cmat Q_copy, R_copy, in_place = A, R_in_place;
+  ASSERT_TRUE(thin_qr_complex(A, Q_copy, R_copy));
+  ASSERT_TRUE(thin_qr_complex_in_place(in_place, R_in_place));
+  EXPECT_EQ(max_abs(Q_copy - Q), 0.0);
+  EXPECT_EQ(max_abs(R_copy - R), 0.0);
+  EXPECT_EQ(max_abs(in_place - Q), 0.0);
+  EXPECT_EQ(max_abs(R_in_place - R), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, ThinQrComplexBlock, ::testing::ValuesIn(kBlockCases),
+                         [](const ::testing::TestParamInfo<BlockCase>& i) { return i.param.name; });
 
 // ---------------------------------------------------------- first zero pivot
 
@@ -546,6 +606,27 @@ TEST(RealBasisFromComplex, ZeroFirstEntryKeepsTheRealPart) {
   const mat W = real_basis_from_complex(U);
   EXPECT_EQ(W(0, 0), 0.0);
   EXPECT_EQ(W(1, 0), -3.0);
+}
+
+// Q Y formed by blocks of rows: the same basis as the whole product made
+// real, across block boundaries (4096 rows a block for 8 columns) and for
+// the leading k columns of a wider Y.
+TEST(RealBasisFromProduct, EqualsTheWholeProductMadeReal) {
+  struct Case { int m, c, y_cols, k; };
+  for (const Case t : {Case{1, 1, 1, 1}, Case{7, 3, 3, 2}, Case{10000, 12, 12, 8},
+                       Case{4097, 5, 9, 9}}) {
+    SCOPED_TRACE(testing::Message() << t.m << " x " << t.c << ", k " << t.k);
+    const cmat Q = random_cmat(t.m, t.c, 51);
+    const cmat Y = random_cmat(t.c, t.y_cols, 52);
+    const mat expected = real_basis_from_complex(Q * Y.get_cols(0, t.k - 1));
+    mat V("1 2; 3 4");
+    real_basis_from_product(Q, Y, t.k, V);
+    ASSERT_EQ(V.rows(), t.m);
+    ASSERT_EQ(V.cols(), t.k);
+    EXPECT_LT(max_abs(V - expected), 1e-13 * max_abs(expected));
+    // The first row is rotated onto the positive axis: real, non-negative.
+    for (int i = 0; i < t.k; ++i) EXPECT_GE(V(0, i), 0.0);
+  }
 }
 
 TEST(OrderByEnergy, CountsLeadingValuesWhoseSumExceedsTheThreshold) {
