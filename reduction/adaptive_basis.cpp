@@ -109,8 +109,12 @@ int64_t sampling_loop(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<
   w(1) = kTwoPi * fmax;
   itpp::vec grid = check_grid(fmin, fmax, points_per_decade);
 
-  UnionPattern pattern;
-  merge_patterns(G, C, B, pattern);
+  // The union pattern of G and C in compressed columns: the frequencies'
+  // matrices, and by rows the projection and the check. The triplet lists of
+  // a UnionPattern are not needed here and not built; the rows take their
+  // place in memory for the whole loop.
+  ShiftedPencil pencil = shifted_pencil(G, C);
+  const RowPattern rows = pattern_rows(pencil);
   // One symbolic analysis serves every iteration: the pattern never changes.
   ComplexLu lu;
 
@@ -128,7 +132,7 @@ int64_t sampling_loop(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<
       break;
     }
     // The samples go straight into Q, where they are factored.
-    const int64_t status = sample_complex_points(pattern, B, samples.Q, w, lu);
+    const int64_t status = sample_complex_points(pencil, B, samples.Q, w, lu);
     if (status != kLuOk) return status;
     total += w.size();
     if (copy != nullptr)
@@ -142,11 +146,7 @@ int64_t sampling_loop(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<
     }
     if (!factor_new_columns(samples)) return kDenseDecompositionFailed;
 
-    // The projection and the check read G and C by rows. That copy of the
-    // pattern is made afresh in each iteration, a small cost beside the
-    // factorisations, so that it never adds to their peak memory.
     const itpp::cmat& Q = samples.Q;
-    const RowPattern rows = pattern_rows(pattern.compressed);
     itpp::cmat Gr, Cr, Br;
     project_on_rows(rows, B, Q, Q.cols(), Gr, Cr, Br);
     const itpp::vec e = basis_residuals(rows, B, Q, Gr, Cr, Br, grid);

@@ -38,7 +38,8 @@
 // solution (kLuInvalidMatrix); X then holds the samples taken
 // before that frequency's call. When not even the first frequencies fit in X,
 // the warning above is printed and UMFPACK's out-of-memory status (-1) is
-// returned with X empty.
+// returned with X empty. A failed thin QR of the samples (LAPACK's INFO not 0)
+// ends the loop with kDenseDecompositionFailed, X holding the samples taken.
 int64_t adaptive_sampling(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
                           const itpp::Sparse_Mat<double>& B, int max_iterations, int max_new_points,
                           int grid_mode, int points_per_decade, itpp::cmat& X, int& total, double fmin,

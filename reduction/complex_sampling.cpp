@@ -81,12 +81,17 @@ int64_t sample_complex_points(UnionPattern& pattern, const itpp::Sparse_Mat<doub
 
 int64_t sample_complex_points(UnionPattern& pattern, const itpp::Sparse_Mat<double>& B,
                               itpp::cmat& X, const itpp::vec& w, ComplexLu& lu) {
+  return sample_complex_points(pattern.compressed, B, X, w, lu);
+}
+
+int64_t sample_complex_points(ShiftedPencil& pencil, const itpp::Sparse_Mat<double>& B,
+                              itpp::cmat& X, const itpp::vec& w, ComplexLu& lu) {
   const int points = w.size();
   if (points <= 0) return kLuOk;
   const int n = B.rows();
   const int p = B.cols();
   if (n < 1) return kLuNoRows;
-  if (pattern.compressed.matrix.n_rows != n || (X.cols() > 0 && X.rows() != n))
+  if (pencil.matrix.n_rows != n || (X.cols() > 0 && X.rows() != n))
     return kLuInvalidMatrix;
   if (p < 1) return kLuOk;
 
@@ -103,7 +108,6 @@ int64_t sample_complex_points(UnionPattern& pattern, const itpp::Sparse_Mat<doub
     return status;
   };
   // The pencil's values are scratch: each frequency is set in place.
-  ShiftedPencil& pencil = pattern.compressed;
   // The samples only need to span the response; a refined complex solve
   // costs about four plain ones.
   lu.set_iterative_refinement(false);

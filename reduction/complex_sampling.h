@@ -68,3 +68,9 @@ int64_t sample_complex_points(UnionPattern& pattern, const itpp::Sparse_Mat<doub
 // returns, on every path.
 int64_t sample_complex_points(UnionPattern& pattern, const itpp::Sparse_Mat<double>& B,
                               itpp::cmat& X, const itpp::vec& w, ComplexLu& lu);
+
+// The same on the pencil alone (the union pattern's compressed columns, as
+// shifted_pencil builds them): what the two forms above use of the pattern.
+// A caller that needs no triplet lists builds only the pencil.
+int64_t sample_complex_points(ShiftedPencil& pencil, const itpp::Sparse_Mat<double>& B,
+                              itpp::cmat& X, const itpp::vec& w, ComplexLu& lu);
