@@ -3,7 +3,8 @@
 // tool.
 //
 //   lu_limit <netlist> delay <order> [refine]
-//     factorises G once and runs order x p solves;
+//     factorises G once and runs order x p solves, each port's on the Krylov
+//     recursion's right-hand sides (its vector, then C times the solution);
 //   lu_limit <netlist> analog <nsamp> <fmin> <fmax> [refine]
 //     factorises G and G + s C at the nsamp real shifts of the "by_order"
 //     method (one symbolic analysis, made at the first shift) and runs p solves
@@ -199,9 +200,16 @@ bool finite(const std::vector<double>& x) { return all_finite(x.data(), x.size()
   std::exit(1);
 }
 
-// Delay mode: one factorisation of G, order x p solves.
+// Delay mode: one factorisation of G, order x p solves on the Krylov
+// recursion's right-hand sides: a port's vector, then C times the previous
+// solution (scaled to a largest entry of 1, which changes no solve's cost).
+// UMFPACK's forward solve skips the zero entries of a right-hand side, so
+// solving with the sparse port vectors order times over would measure less
+// than the method's solves, whose right-hand sides after the first are dense.
+// The products with C are timed with the solves: the method needs them too.
 void run_delay(LimitCircuit& circuit, int order, bool refine) {
   const CscMatrix& A = circuit.pencil.matrix;  // values hold G
+  const std::vector<double>& c_values = circuit.pencil.c_values;
   const size_t n = static_cast<size_t>(A.n_rows);
   RealLu lu;
   lu.set_iterative_refinement(refine);
@@ -216,11 +224,23 @@ void run_delay(LimitCircuit& circuit, int order, bool refine) {
   std::printf("** limit factorise: %g\n", seconds_since(t0));
   t0 = Clock::now();
   std::vector<double> b(n, 0.0), x(n);
-  for (int k = 0; k < order; ++k)
-    for_each_port(circuit, b, [&](const double* rhs) {
-      status = lu.solve(A, rhs, x.data());
+  for (const PortEntries& port : circuit.rhs) {
+    std::fill(b.begin(), b.end(), 0.0);
+    for (const auto& [r, v] : port) b[static_cast<size_t>(r)] += v;
+    for (int k = 0; k < order; ++k) {
+      status = lu.solve(A, b.data(), x.data());
       if (!lu_ok(status) || !finite(x)) fail("solve with G", status);
-    });
+      if (k + 1 == order) break;
+      std::fill(b.begin(), b.end(), 0.0);
+      for (size_t col = 0; col < n; ++col)
+        for (int64_t at = A.col_starts[col]; at < A.col_starts[col + 1]; ++at)
+          b[static_cast<size_t>(A.row_indices[at])] += c_values[static_cast<size_t>(at)] * x[col];
+      double largest = 0.0;
+      for (double v : b) largest = std::max(largest, std::fabs(v));
+      if (largest > 0.0)
+        for (double& v : b) v /= largest;
+    }
+  }
   std::printf("** limit solves: %g (%zu)\n", seconds_since(t0), order * circuit.rhs.size());
 }
 
