@@ -7,8 +7,6 @@
 #include "reduction/sampling_error.h"
 #include "reduction/sparse_lu.h"
 
-#include <itpp/base/blas.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -54,22 +52,15 @@ void append_samples(itpp::cmat& X, int n, const std::complex<double>* first, int
 // never factored (those of an iteration that took the columns past the rows)
 // are decomposed with the rest as one matrix. The samples are emptied.
 bool basis_from_samples(GrowingQr& samples, double energy_tol, itpp::mat& V) {
-  const int n = samples.Q.rows();
   const int c = samples.factored();
   itpp::cmat U;
   itpp::vec s;
   int k = 0;
   if (samples.Q.cols() > c) {
-    // X = [Q R, the new columns].
-    itpp::cmat X(n, samples.Q.cols());
-    const std::complex<double> one(1.0, 0.0), zero(0.0, 0.0);
-    const char no = 'N';
-    if (c > 0)
-      blas::zgemm_(&no, &no, &n, &c, &c, &one, samples.Q._data(), &n, samples.R._data(), &c,
-                   &zero, X._data(), &n);
-    std::copy(samples.Q._data() + static_cast<size_t>(n) * c,
-              samples.Q._data() + static_cast<size_t>(n) * samples.Q.cols(),
-              X._data() + static_cast<size_t>(n) * c);
+    // X = [Q R, the new columns]: only circuits with fewer unknowns than
+    // sample columns get here.
+    itpp::cmat X = samples.Q;
+    if (c > 0) X.set_submatrix(0, 0, samples.Q.get_cols(0, c - 1) * samples.R);
     samples = GrowingQr();
     if (!left_svd_complex_in_place(X, U, s)) return false;
     order_by_energy(s, energy_tol, k);

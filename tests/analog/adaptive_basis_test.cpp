@@ -253,23 +253,46 @@ TEST(AdaptiveSampling, SamplesWhatTheRuleChoosesOnDenseTruth) {
 // be the leading directions of Y, as many as the energy rule keeps: the
 // fewest whose singular values sum to more than 1 - 1e-7 (in single
 // precision) of them all.
+struct LeadingDirections {
+  itpp::mat U;  // Y's left singular vectors
+  itpp::vec s;  // Y's singular values
+  int kept = 0;
+};
+
+// The directions of the samples of `sampled` (hertz) on dense truth; fails
+// the test when the energy cut hangs on rounding.
+void leading_directions(const truth::DenseCircuit& k, const std::vector<double>& sampled,
+                        LeadingDirections& d) {
+  const itpp::cmat X = truth::conjugate_pair_samples(k, sampled);
+  itpp::mat W;
+  ASSERT_TRUE(itpp::svd(itpp::concat_horizontal(itpp::real(X), itpp::imag(X)), d.U, d.s, W));
+  const double threshold = (1.0 - static_cast<double>(kEnergyTol)) * itpp::sum(d.s);
+  double sum = 0.0;
+  d.kept = 0;
+  while (d.kept < d.s.size() && sum <= threshold) sum += d.s(d.kept++);
+  ASSERT_GT(sum - threshold, 1e-9 * threshold);
+  ASSERT_GT(threshold - (sum - d.s(d.kept - 1)), 1e-9 * threshold);
+}
+
+// V is an orthonormal basis of rows rows with the kept directions, and the
+// directions that carry the samples lie in its span.
+void expect_basis_of(const itpp::mat& V, const LeadingDirections& d, int rows) {
+  ASSERT_EQ(V.rows(), rows);
+  EXPECT_EQ(V.cols(), d.kept);
+  EXPECT_LT(truth::orthonormality_error(V), 1e-9);
+  for (int i = 0; i < d.kept && d.s(i) > 1e-3 * d.s(0); ++i)
+    EXPECT_LT(truth::outside_span(V, d.U.get_cols(i, i)), 1e-8) << "direction " << i;
+}
+
 TEST(AdaptiveBasis, KeepsTheLeadingDirectionsOfTheSamplesUpToTheEnergyCut) {
   const RuleScenario c;
   const RuleRun rule = rule_run(c.k, c.fmin, c.fmax, c.points_per_decade, c.err, c.max_new_points);
   ASSERT_TRUE(rule.too_close.empty()) << rule.too_close;
-  const itpp::cmat X = truth::conjugate_pair_samples(c.k, rule.sampled);
-  itpp::mat U, W;
-  itpp::vec s;
-  ASSERT_TRUE(itpp::svd(itpp::concat_horizontal(itpp::real(X), itpp::imag(X)), U, s, W));
-  const double tol = static_cast<double>(kEnergyTol);
-  const double threshold = (1.0 - tol) * itpp::sum(s);
-  int kept = 0;
-  double sum = 0.0;
-  while (kept < s.size() && sum <= threshold) sum += s(kept++);
-  // The cut must not hang on rounding, and must drop something.
-  ASSERT_GT(sum - threshold, 1e-9 * threshold);
-  ASSERT_GT(threshold - (sum - s(kept - 1)), 1e-9 * threshold);
-  ASSERT_LT(kept, std::min(X.rows(), X.cols()));
+  LeadingDirections d;
+  ASSERT_NO_FATAL_FAILURE(leading_directions(c.k, rule.sampled, d));
+  // The cut must drop something.
+  const int sample_columns = 2 * c.k.B.cols() * static_cast<int>(rule.sampled.size());
+  ASSERT_LT(d.kept, std::min(c.k.G.rows(), sample_columns));
 
   itpp::mat V;
   testing::internal::CaptureStdout();
@@ -278,12 +301,7 @@ TEST(AdaptiveBasis, KeepsTheLeadingDirectionsOfTheSamplesUpToTheEnergyCut) {
                            c.err, kEnergyTol, c.max_new_points),
             0);
   (void) testing::internal::GetCapturedStdout();
-  ASSERT_EQ(V.rows(), 40);
-  EXPECT_EQ(V.cols(), kept);
-  EXPECT_LT(truth::orthonormality_error(V), 1e-9);
-  // The directions that carry the samples lie in its span.
-  for (int i = 0; i < kept && s(i) > 1e-3 * s(0); ++i)
-    EXPECT_LT(truth::outside_span(V, U.get_cols(i, i)), 1e-8) << "direction " << i;
+  expect_basis_of(V, d, 40);
 }
 
 // With err = 0 no check converges: no error is below it, so every check takes
@@ -396,23 +414,10 @@ TEST(AdaptiveBasis, SamplesPastTheRowsInALaterIterationJoinTheOthersInTheBasis) 
   EXPECT_EQ(lines[2], "** error: the matrix size is wrong!");
   EXPECT_EQ(lines[3], "** total number of samplings: 4");
 
-  std::vector<double> sampled = {fmin, fmax, printed[0].at(0), printed[1].at(0)};
-  const itpp::cmat X = truth::conjugate_pair_samples(k, sampled);
-  itpp::mat U, W;
-  itpp::vec s;
-  ASSERT_TRUE(itpp::svd(itpp::concat_horizontal(itpp::real(X), itpp::imag(X)), U, s, W));
-  const double threshold = (1.0 - static_cast<double>(kEnergyTol)) * itpp::sum(s);
-  int kept = 0;
-  double sum = 0.0;
-  while (kept < s.size() && sum <= threshold) sum += s(kept++);
-  ASSERT_GT(sum - threshold, 1e-9 * threshold);
-  ASSERT_GT(threshold - (sum - s(kept - 1)), 1e-9 * threshold);
-
-  ASSERT_EQ(V.rows(), 6);
-  EXPECT_EQ(V.cols(), kept);
-  EXPECT_LT(truth::orthonormality_error(V), 1e-9);
-  for (int i = 0; i < kept && s(i) > 1e-3 * s(0); ++i)
-    EXPECT_LT(truth::outside_span(V, U.get_cols(i, i)), 1e-8) << "direction " << i;
+  LeadingDirections d;
+  ASSERT_NO_FATAL_FAILURE(
+      leading_directions(k, {fmin, fmax, printed[0].at(0), printed[1].at(0)}, d));
+  expect_basis_of(V, d, 6);
 }
 
 // The sample matrix is a dense IT++ matrix whose entry count is an int:

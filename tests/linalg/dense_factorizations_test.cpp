@@ -2,6 +2,8 @@
 // A = QR, V'BV = I, V'AV = diag(d)) and against spectra fixed by construction.
 #include "linalg/dense_factorizations.h"
 
+#include "test_matrices.h"
+
 #include <gtest/gtest.h>
 #include <itpp/base/algebra/qr.h>
 #include <itpp/base/converters.h>
@@ -24,23 +26,11 @@ using cplx = std::complex<double>;
 
 namespace {
 
-mat random_mat(int m, int n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::normal_distribution<double> dist;
-  mat A(m, n);
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < m; ++i) A(i, j) = dist(gen);
-  return A;
-}
-
-cmat random_cmat(int m, int n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::normal_distribution<double> dist;
-  cmat A(m, n);
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < m; ++i) A(i, j) = cplx(dist(gen), dist(gen));
-  return A;
-}
+using test_matrices::cidentity;
+using test_matrices::identity;
+using test_matrices::max_abs;
+using test_matrices::random_cmat;
+using test_matrices::random_mat;
 
 // Householder reflection I - 2 v v^H / (v^H v): exactly orthogonal (unitary)
 // in exact arithmetic and formed without any LAPACK routine.
@@ -63,14 +53,6 @@ mat real_reflection(int n, unsigned seed) {
   return R;
 }
 
-template <typename M>
-double max_abs(const M& A) {
-  double worst = 0.0;
-  for (int j = 0; j < A.cols(); ++j)
-    for (int i = 0; i < A.rows(); ++i) worst = std::max(worst, std::abs(A(i, j)));
-  return worst;
-}
-
 double max_abs(const vec& v) {
   double worst = 0.0;
   for (int i = 0; i < v.size(); ++i) worst = std::max(worst, std::abs(v(i)));
@@ -83,15 +65,6 @@ double euclid(const V& v) {
   for (int i = 0; i < v.size(); ++i) sum += std::norm(v(i));
   return std::sqrt(sum);
 }
-
-mat identity(int n) {
-  mat I(n, n);
-  I.zeros();
-  for (int i = 0; i < n; ++i) I(i, i) = 1.0;
-  return I;
-}
-
-cmat cidentity(int n) { return itpp::to_cmat(identity(n)); }
 
 // ---------------------------------------------------------------- thin QR
 
@@ -233,22 +206,42 @@ struct BlockCase {
   double condition;    // > 0: singular values graded from 1 down to 1/condition
 };
 
-class ThinQrBlock : public ::testing::TestWithParam<BlockCase> {};
+// What differs between a real block and a complex one: its random entries,
+// the exact reflection, the adjoint, the identity and the first exactly zero
+// pivot of R.
+mat random_block(const mat&, int m, int n, unsigned seed) { return random_mat(m, n, seed); }
+cmat random_block(const cmat&, int m, int n, unsigned seed) { return random_cmat(m, n, seed); }
+mat exact_reflection(const mat&, int n, unsigned seed) { return real_reflection(n, seed); }
+cmat exact_reflection(const cmat&, int n, unsigned seed) { return reflection(random_cmat(n, 1, seed)); }
+mat adjoint(const mat& A) { return A.transpose(); }
+cmat adjoint(const cmat& A) { return A.hermitian_transpose(); }
+mat identity_like(const mat&, int n) { return identity(n); }
+cmat identity_like(const cmat&, int n) { return cidentity(n); }
+int first_zero(const mat& R) { return first_zero_pivot(R); }
+int first_zero(const cmat& R) {
+  for (int j = 0; j < R.cols(); ++j)
+    if (R(j, j) == cplx(0.0, 0.0)) return j;
+  return R.cols();
+}
 
-TEST_P(ThinQrBlock, OrthonormalFactorThatReproducesTheBlock) {
-  const BlockCase c = GetParam();
+// Builds the case's 1500 x 80 block inside a taller array, factors it with
+// factor(a, m, n, lda, R) and checks the factors; seed picks the entries.
+// The block and its factors are left in A, Q and R.
+template <typename M, typename Factor>
+void check_block_factor(const BlockCase& c, unsigned seed, Factor factor, M& A, M& Q, M& R) {
+  const M kind;
   const int m = 1500, n = 80, above = 3, below = 4, ld = m + above + below;
-  mat A = random_mat(m, n, 31);
+  A = random_block(kind, m, n, seed);
   if (c.condition > 0.0) {
     // A = U diag(s) H with orthonormal U (from a QR built without this code)
     // and an exact reflection H.
-    itpp::mat U, R_unused;
-    itpp::qr(random_mat(m, n, 32), U, R_unused);
+    M U, R_unused;
+    itpp::qr(random_block(kind, m, n, seed + 1), U, R_unused);
     U = U.get_cols(0, n - 1);
-    mat S(n, n);
+    M S(n, n);
     S.zeros();
     for (int i = 0; i < n; ++i) S(i, i) = std::pow(c.condition, -static_cast<double>(i) / (n - 1));
-    A = U * S * real_reflection(n, 33);
+    A = U * S * exact_reflection(kind, n, seed + 2);
   }
   if (c.repeat_from >= 0)
     for (int j = c.repeat_from; j < n; ++j) A.set_col(j, A.get_col(j - c.repeat_from));
@@ -256,26 +249,32 @@ TEST_P(ThinQrBlock, OrthonormalFactorThatReproducesTheBlock) {
     for (int i = 0; i < m; ++i) A(i, c.zero_column) = 0.0;
   A *= c.scale;
 
-  mat whole = random_mat(ld, n, 34);
+  M whole = random_block(kind, ld, n, seed + 3);
   whole.set_submatrix(above, 0, A);
-  const mat before = whole;
-  mat R;
-  ASSERT_TRUE(thin_qr_block(whole._data() + above, m, n, ld, R));
+  const M before = whole;
+  ASSERT_TRUE(factor(whole._data() + above, m, n, ld, R));
 
   for (int j = 0; j < n; ++j) {
     for (int i = 0; i < above; ++i) ASSERT_EQ(whole(i, j), before(i, j)) << "row above, column " << j;
     for (int i = above + m; i < ld; ++i) ASSERT_EQ(whole(i, j), before(i, j)) << "row below, column " << j;
   }
-  const mat Q = whole.get_rows(above, above + m - 1);
+  Q = whole.get_rows(above, above + m - 1);
   ASSERT_EQ(R.rows(), n);
   ASSERT_EQ(R.cols(), n);
-  EXPECT_LT(max_abs(Q.transpose() * Q - identity(n)), 1e-13);
+  EXPECT_LT(max_abs(adjoint(Q) * Q - identity_like(kind, n)), 1e-13);
   EXPECT_LT(max_abs(A - Q * R), 1e-13 * max_abs(A));
   for (int j = 0; j < n; ++j)
-    for (int i = j + 1; i < n; ++i) ASSERT_EQ(R(i, j), 0.0) << i << "," << j;
+    for (int i = j + 1; i < n; ++i) ASSERT_EQ(std::abs(R(i, j)), 0.0) << i << "," << j;
   // The rank cut: exactly at a zero column, nowhere else (a repeated column
   // leaves a tiny pivot, not an exact zero, as Householder's reflections do).
-  EXPECT_EQ(first_zero_pivot(R), c.zero_column >= 0 ? c.zero_column : n);
+  EXPECT_EQ(first_zero(R), c.zero_column >= 0 ? c.zero_column : n);
+}
+
+class ThinQrBlock : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(ThinQrBlock, OrthonormalFactorThatReproducesTheBlock) {
+  mat A, Q, R;
+  check_block_factor(GetParam(), 31, thin_qr_block, A, Q, R);
 }
 
 const BlockCase kBlockCases[] = {
@@ -299,45 +298,8 @@ INSTANTIATE_TEST_SUITE_P(Blocks, ThinQrBlock, ::testing::ValuesIn(kBlockCases),
 class ThinQrComplexBlock : public ::testing::TestWithParam<BlockCase> {};
 
 TEST_P(ThinQrComplexBlock, UnitaryFactorThatReproducesTheBlock) {
-  const BlockCase c = GetParam();
-  const int m = 1500, n = 80, above = 3, below = 4, ld = m + above + below;
-  cmat A = random_cmat(m, n, 41);
-  if (c.condition > 0.0) {
-    itpp::cmat U, R_unused;
-    itpp::qr(random_cmat(m, n, 42), U, R_unused);
-    U = U.get_cols(0, n - 1);
-    cmat S(n, n);
-    S.zeros();
-    for (int i = 0; i < n; ++i) S(i, i) = std::pow(c.condition, -static_cast<double>(i) / (n - 1));
-    A = U * S * reflection(random_cmat(n, 1, 43));
-  }
-  if (c.repeat_from >= 0)
-    for (int j = c.repeat_from; j < n; ++j) A.set_col(j, A.get_col(j - c.repeat_from));
-  if (c.zero_column >= 0)
-    for (int i = 0; i < m; ++i) A(i, c.zero_column) = 0.0;
-  A *= c.scale;
-
-  cmat whole = random_cmat(ld, n, 44);
-  whole.set_submatrix(above, 0, A);
-  const cmat before = whole;
-  cmat R;
-  ASSERT_TRUE(thin_qr_complex_block(whole._data() + above, m, n, ld, R));
-
-  for (int j = 0; j < n; ++j) {
-    for (int i = 0; i < above; ++i) ASSERT_EQ(whole(i, j), before(i, j)) << "row above, column " << j;
-    for (int i = above + m; i < ld; ++i) ASSERT_EQ(whole(i, j), before(i, j)) << "row below, column " << j;
-  }
-  const cmat Q = whole.get_rows(above, above + m - 1);
-  ASSERT_EQ(R.rows(), n);
-  ASSERT_EQ(R.cols(), n);
-  EXPECT_LT(max_abs(Q.hermitian_transpose() * Q - cidentity(n)), 1e-13);
-  EXPECT_LT(max_abs(A - Q * R), 1e-13 * max_abs(A));
-  int first_zero = n;
-  for (int j = 0; j < n; ++j) {
-    for (int i = j + 1; i < n; ++i) ASSERT_EQ(R(i, j), cplx(0.0, 0.0)) << i << "," << j;
-    if (first_zero == n && R(j, j) == cplx(0.0, 0.0)) first_zero = j;
-  }
-  EXPECT_EQ(first_zero, c.zero_column >= 0 ? c.zero_column : n);
+  cmat A, Q, R;
+  ASSERT_NO_FATAL_FAILURE(check_block_factor(GetParam(), 41, thin_qr_complex_block, A, Q, R));
 
   // The copying and in-place forms give the block's own factors.
   cmat Q_copy, R_copy, in_place = A, R_in_place;

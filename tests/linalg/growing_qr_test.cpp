@@ -4,6 +4,8 @@
 // (nearly) in the span of the columns before them.
 #include "linalg/growing_qr.h"
 
+#include "test_matrices.h"
+
 #include <gtest/gtest.h>
 #include <itpp/base/algebra/svd.h>
 #include <itpp/base/mat.h>
@@ -12,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <random>
 #include <vector>
 
 using itpp::cmat;
@@ -20,27 +21,9 @@ using cplx = std::complex<double>;
 
 namespace {
 
-cmat random_cmat(int m, int n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::normal_distribution<double> dist;
-  cmat A(m, n);
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < m; ++i) A(i, j) = cplx(dist(gen), dist(gen));
-  return A;
-}
-
-double max_abs(const cmat& A) {
-  double worst = 0.0;
-  for (int i = 0; i < A.size(); ++i) worst = std::max(worst, std::abs(A(i)));
-  return worst;
-}
-
-cmat cidentity(int n) {
-  cmat I(n, n);
-  I.zeros();
-  for (int i = 0; i < n; ++i) I(i, i) = 1.0;
-  return I;
-}
+using test_matrices::cidentity;
+using test_matrices::max_abs;
+using test_matrices::random_cmat;
 
 // Appends the columns of M to Q, as a sampler does, then factors them.
 bool append(GrowingQr& f, const cmat& M) {
