@@ -46,3 +46,7 @@ const int kNetlistRefused = -2;  // not reduced, nothing appended (a single netl
 // could not be written or read back: an "** Error: " line has said which and
 // why, and the output is as it was before this netlist. The run cannot go on.
 const int kNetlistFileFailed = -3;
+// A fatal netlist error (a nonlinear device, a source of unknown kind in an
+// exchange file, a voltage-source row without its unit entry): an error line
+// has said which; the run cannot go on and ends with status 1.
+const int kNetlistFatal = -4;
