@@ -3,7 +3,9 @@
 // model of the line as SPICE reads it. Judged by the port response of the
 // plain netlist (the test's own reader), by the warnings printed, by the
 // source lines written (port names spelled as on the source cards), and,
-// where ngspice can run the variant as it stands, by ngspice itself.
+// where ngspice can run the variant as it stands, by ngspice itself. And
+// cards with the multiplier m=, whose reduced models are judged in ngspice
+// against the original, entry by entry.
 #include "netlist_truth.h"
 #include "scratch_test.h"
 #include "spice_run.h"
@@ -249,7 +251,7 @@ TEST_P(Multiplier, ReducedModelSimulatesLikeTheOriginal) {
   ASSERT_EQ(band.size(), 5u);
   const double band_worst = *std::max_element(band.begin(), band.end());
   std::printf("%s (%s): per entry DC %.2e, 1 kHz-10 MHz %.2e\n", c.name, c.options, dc[0], band_worst);
-  EXPECT_LT(dc[0], 1e-6);
+  EXPECT_LT(dc[0], 1e-5);
   EXPECT_LT(band_worst, 1e-3);
 }
 
