@@ -60,6 +60,16 @@ int parse_text(const ScratchDir& scratch, const std::string& text, NetlistTables
   return result;
 }
 
+// Reads the fixture tests/data/netlist/<name>, copied into scratch, whose
+// path it returns; out receives standard output.
+std::string read_fixture(const ScratchDir& scratch, const std::string& name, NetlistTables& t, std::string& out) {
+  const std::string path = scratch.copy_fixture(name);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(read_netlist(path, t), 1);
+  out = testing::internal::GetCapturedStdout();
+  return path;
+}
+
 // Parses text, writes and reads back the exchange files.
 ParsedCircuit parse_and_read(const ScratchDir& scratch, const std::string& text) {
   const std::string path = scratch.write("circuit.sp", text);
@@ -300,10 +310,9 @@ TEST(Parser, MultiplierAsSpiceReadsIt) {
 TEST(Parser, LineFormats) {
   ScratchDir scratch;
   NetlistTables t;
-  const std::string path = scratch.copy_fixture("formatting.sp");
-  testing::internal::CaptureStdout();
-  ASSERT_EQ(read_netlist(path, t), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  std::string out;
+  (void) read_fixture(scratch, "formatting.sp", t, out);
+  EXPECT_EQ(out, "");
   const double g1 = 1.0 / 1000.0;
   EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0}, {"a", 1}, {"b", 2}, {"V1", 3}}));
   const NameMap g = by_names(t, t.g_stamps);
@@ -660,10 +669,9 @@ TEST(Parser, UnreadableNetlist) {
 TEST(Parser, CardsTheModelCannotHoldAreCountedInWarnings) {
   ScratchDir scratch;
   NetlistTables t;
-  const std::string path = scratch.copy_fixture("ignored_cards.sp");
-  testing::internal::CaptureStdout();
-  ASSERT_EQ(read_netlist(path, t), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  std::string out;
+  const std::string path = read_fixture(scratch, "ignored_cards.sp", t, out);
+  EXPECT_EQ(out,
             "** Warning: " + path + ": 2 K cards (mutual inductance) ignored; the reduced model leaves them out\n" +
                 "** Warning: " + path +
                 ": 1 E card (voltage-controlled voltage source) ignored; the reduced model leaves it out\n" +
@@ -687,9 +695,8 @@ TEST(Parser, CardsTheModelCannotHoldAreCountedInWarnings) {
 TEST(Parser, CardsOfEveryUnreadLetterAreCountedInWarnings) {
   ScratchDir scratch;
   NetlistTables t;
-  const std::string path = scratch.copy_fixture("unread_cards.sp");
-  testing::internal::CaptureStdout();
-  ASSERT_EQ(read_netlist(path, t), 1);
+  std::string out;
+  const std::string path = read_fixture(scratch, "unread_cards.sp", t, out);
   std::string expected;
   for (const char* kind : {"1 A card (code-model instance) ignored; the reduced model leaves it out",
                            "1 B card (behavioural source) ignored; the reduced model leaves it out",
@@ -703,7 +710,7 @@ TEST(Parser, CardsOfEveryUnreadLetterAreCountedInWarnings) {
                            "3 Y cards (single lossy transmission line) ignored; the reduced model leaves them out",
                            "1 Z card (MESFET) ignored; the reduced model leaves it out"})
     expected += "** Warning: " + path + ": " + kind + "\n";
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+  EXPECT_EQ(out, expected);
   // The cards it reads, and nothing of the others.
   EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0}, {"a", 1}, {"b", 2}}));
   EXPECT_EQ(by_names(t, t.g_stamps),
