@@ -234,17 +234,18 @@ bool card_multiplier(const Parser& p, size_t first, CardMultiplier& m) {
   return read_card_multiplier(p.fields, first, m, why) || card_error(p, why);
 }
 
-// v times m (or divided by m), which must stay finite; what names the value
-// in the message.
-bool apply_multiplier(const Parser& p, const CardMultiplier& m, bool divide, const std::string& what, double& v) {
+// v times m (or divided by m), which must stay finite. A refusal names the
+// value of field k, or the conductance for k == 0 (a resistor's v is the
+// conductance by then; field 0, the name, is never a value).
+bool apply_multiplier(const Parser& p, const CardMultiplier& m, bool divide, size_t k, double& v) {
   if (m.spelling.empty()) return true;
   v = divide ? v / m.value : v * m.value;
   if (std::isfinite(v)) return true;
+  const std::string what =
+      k == 0 ? "the conductance of the resistance" : "the value \"" + message_excerpt(p.fields[k]) + "\"";
   return card_error(p, what + (divide ? " divided by m=" : " times m=") + message_excerpt(m.spelling) +
                            " is not finite");
 }
-
-std::string quoted_value(const Parser& p, size_t k) { return "the value \"" + message_excerpt(p.fields[k]) + "\""; }
 
 // The stamp of a two-terminal admittance y between n1 and n2 into m; ground
 // has no row or column.
@@ -275,7 +276,7 @@ bool resistor(Parser& p) {
   double g = 1.0 / v;
   if (!std::isfinite(g)) return card_error(p, "the conductance of the resistance is not finite");
   // m resistors in parallel: m times the conductance.
-  if (!apply_multiplier(p, m, false, "the conductance of the resistance", g)) return false;
+  if (!apply_multiplier(p, m, false, 0, g)) return false;
   if (is_ground(p.fields[1]) && is_ground(p.fields[2])) return warn_ground_to_ground(p);
   int n1 = 0, n2 = 0;
   if (!meet_node(p, 1, true, n1) || !meet_node(p, 2, true, n2)) return false;
@@ -286,7 +287,7 @@ bool resistor(Parser& p) {
 bool capacitor(Parser& p) {
   double v = 0.0;
   CardMultiplier m;
-  if (!card_value(p, 3, v) || !card_multiplier(p, 4, m) || !apply_multiplier(p, m, false, quoted_value(p, 3), v))
+  if (!card_value(p, 3, v) || !card_multiplier(p, 4, m) || !apply_multiplier(p, m, false, 3, v))
     return false;
   if (is_ground(p.fields[1]) && is_ground(p.fields[2])) return warn_ground_to_ground(p);
   int n1 = 0, n2 = 0;
@@ -315,7 +316,7 @@ bool inductor(Parser& p) {
   int id = 0, n1 = 0, n2 = 0;
   CardMultiplier m;
   // m inductors in parallel: the inductance over m.
-  if (!card_value(p, 3, v) || !card_multiplier(p, 4, m) || !apply_multiplier(p, m, true, quoted_value(p, 3), v))
+  if (!card_value(p, 3, v) || !card_multiplier(p, 4, m) || !apply_multiplier(p, m, true, 3, v))
     return false;
   // Between ground and ground the inductor carries no current that the
   // circuit sees, and its unknown would have an empty row in G.
@@ -338,7 +339,7 @@ bool inductor(Parser& p) {
 bool controlled_source(Parser& p) {
   double g = 0.0;
   CardMultiplier m;
-  if (!card_value(p, 5, g) || !card_multiplier(p, 6, m) || !apply_multiplier(p, m, false, quoted_value(p, 5), g))
+  if (!card_value(p, 5, g) || !card_multiplier(p, 6, m) || !apply_multiplier(p, m, false, 5, g))
     return false;
   int n[4] = {0, 0, 0, 0};
   for (int k = 0; k < 4; ++k)
