@@ -1,5 +1,6 @@
 #include "netlist/parser.h"
 
+#include "netlist/card_multiplier.h"
 #include "netlist/netlist_checks.h"
 
 #include "util/huge_pages.h"
@@ -24,8 +25,14 @@ namespace {
 // What a name id stands for: a node, or one element.
 enum Role : uint8_t { kNode = 1, kInductor = 2, kVoltageSource = 4, kCurrentSource = 8 };
 
-// The cards that change the circuit but that the model cannot hold.
-enum IgnoredKind { kMutual, kVcvs, kCccs, kCcvs, kInstance, kInclude, kIgnoredKinds };
+// The cards that change the circuit but that the model cannot hold, in the
+// order of their warnings.
+enum IgnoredKind {
+  kMutual, kVcvs, kCccs, kCcvs, kInstance,
+  kCodeModel, kBehavioural, kCompiledDevice, kLossyLine, kCoupledLines, kVoltageSwitch, kLosslessLine, kRcLine,
+  kCurrentSwitch, kSingleLossyLine, kMesfet,
+  kInclude, kIgnoredKinds
+};
 
 const char* const ignored_text[kIgnoredKinds][2] = {
     {"K card (mutual inductance)", "K cards (mutual inductance)"},
@@ -33,6 +40,17 @@ const char* const ignored_text[kIgnoredKinds][2] = {
     {"F card (current-controlled current source)", "F cards (current-controlled current source)"},
     {"H card (current-controlled voltage source)", "H cards (current-controlled voltage source)"},
     {"X card (subcircuit instance)", "X cards (subcircuit instance)"},
+    {"A card (code-model instance)", "A cards (code-model instance)"},
+    {"B card (behavioural source)", "B cards (behavioural source)"},
+    {"N card (Verilog-A or numerical device)", "N cards (Verilog-A or numerical device)"},
+    {"O card (lossy transmission line)", "O cards (lossy transmission line)"},
+    {"P card (coupled multiconductor line)", "P cards (coupled multiconductor line)"},
+    {"S card (voltage-controlled switch)", "S cards (voltage-controlled switch)"},
+    {"T card (lossless transmission line)", "T cards (lossless transmission line)"},
+    {"U card (uniform RC line)", "U cards (uniform RC line)"},
+    {"W card (current-controlled switch)", "W cards (current-controlled switch)"},
+    {"Y card (single lossy transmission line)", "Y cards (single lossy transmission line)"},
+    {"Z card (MESFET)", "Z cards (MESFET)"},
     {".include/.lib line (the file it names is not read)", ".include/.lib lines (the files they name are not read)"},
 };
 
@@ -208,6 +226,27 @@ bool card_value(const Parser& p, size_t k, double& v) {
   return true;
 }
 
+// The multiplier m of the card, from its fields after the value (field
+// first on); 1 for a card that ends at its value, as most do.
+bool card_multiplier(const Parser& p, size_t first, CardMultiplier& m) {
+  if (p.fields.size() <= first) return true;
+  std::string why;
+  return read_card_multiplier(p.fields, first, m, why) || card_error(p, why);
+}
+
+// v times m (or divided by m), which must stay finite. A refusal names the
+// value of field k, or the conductance for k == 0 (a resistor's v is the
+// conductance by then; field 0, the name, is never a value).
+bool apply_multiplier(const Parser& p, const CardMultiplier& m, bool divide, size_t k, double& v) {
+  if (m.spelling.empty()) return true;
+  v = divide ? v / m.value : v * m.value;
+  if (std::isfinite(v)) return true;
+  const std::string what =
+      k == 0 ? "the conductance of the resistance" : "the value \"" + message_excerpt(p.fields[k]) + "\"";
+  return card_error(p, what + (divide ? " divided by m=" : " times m=") + message_excerpt(m.spelling) +
+                           " is not finite");
+}
+
 // The stamp of a two-terminal admittance y between n1 and n2 into m; ground
 // has no row or column.
 void stamp_two_terminal(StampMap& m, int n1, int n2, double y) {
@@ -231,10 +270,13 @@ bool warn_ground_to_ground(const Parser& p) {
 
 bool resistor(Parser& p) {
   double v = 0.0;
-  if (!card_value(p, 3, v)) return false;
+  CardMultiplier m;
+  if (!card_value(p, 3, v) || !card_multiplier(p, 4, m)) return false;
   if (v == 0.0) return card_error(p, "a resistance of 0 has no finite conductance");
-  const double g = 1.0 / v;
+  double g = 1.0 / v;
   if (!std::isfinite(g)) return card_error(p, "the conductance of the resistance is not finite");
+  // m resistors in parallel: m times the conductance.
+  if (!apply_multiplier(p, m, false, 0, g)) return false;
   if (is_ground(p.fields[1]) && is_ground(p.fields[2])) return warn_ground_to_ground(p);
   int n1 = 0, n2 = 0;
   if (!meet_node(p, 1, true, n1) || !meet_node(p, 2, true, n2)) return false;
@@ -244,7 +286,9 @@ bool resistor(Parser& p) {
 
 bool capacitor(Parser& p) {
   double v = 0.0;
-  if (!card_value(p, 3, v)) return false;
+  CardMultiplier m;
+  if (!card_value(p, 3, v) || !card_multiplier(p, 4, m) || !apply_multiplier(p, m, false, 3, v))
+    return false;
   if (is_ground(p.fields[1]) && is_ground(p.fields[2])) return warn_ground_to_ground(p);
   int n1 = 0, n2 = 0;
   if (!meet_node(p, 1, true, n1) || !meet_node(p, 2, true, n2)) return false;
@@ -270,7 +314,10 @@ void stamp_branch(StampMap& g, int branch, int n1, int n2) {
 bool inductor(Parser& p) {
   double v = 0.0;
   int id = 0, n1 = 0, n2 = 0;
-  if (!card_value(p, 3, v)) return false;
+  CardMultiplier m;
+  // m inductors in parallel: the inductance over m.
+  if (!card_value(p, 3, v) || !card_multiplier(p, 4, m) || !apply_multiplier(p, m, true, 3, v))
+    return false;
   // Between ground and ground the inductor carries no current that the
   // circuit sees, and its unknown would have an empty row in G.
   if (is_ground(p.fields[1]) && is_ground(p.fields[2])) return warn_ground_to_ground(p);
@@ -291,7 +338,9 @@ bool inductor(Parser& p) {
 
 bool controlled_source(Parser& p) {
   double g = 0.0;
-  if (!card_value(p, 5, g)) return false;
+  CardMultiplier m;
+  if (!card_value(p, 5, g) || !card_multiplier(p, 6, m) || !apply_multiplier(p, m, false, 5, g))
+    return false;
   int n[4] = {0, 0, 0, 0};
   for (int k = 0; k < 4; ++k)
     if (!meet_node(p, 1 + k, true, n[k])) return false;
@@ -362,6 +411,17 @@ bool read_card(Parser& p, bool& subckt) {
     case 'F': case 'f': ++p.ignored[kCccs]; return true;
     case 'H': case 'h': ++p.ignored[kCcvs]; return true;
     case 'X': case 'x': ++p.ignored[kInstance]; return true;
+    case 'A': case 'a': ++p.ignored[kCodeModel]; return true;
+    case 'B': case 'b': ++p.ignored[kBehavioural]; return true;
+    case 'N': case 'n': ++p.ignored[kCompiledDevice]; return true;
+    case 'O': case 'o': ++p.ignored[kLossyLine]; return true;
+    case 'P': case 'p': ++p.ignored[kCoupledLines]; return true;
+    case 'S': case 's': ++p.ignored[kVoltageSwitch]; return true;
+    case 'T': case 't': ++p.ignored[kLosslessLine]; return true;
+    case 'U': case 'u': ++p.ignored[kRcLine]; return true;
+    case 'W': case 'w': ++p.ignored[kCurrentSwitch]; return true;
+    case 'Y': case 'y': ++p.ignored[kSingleLossyLine]; return true;
+    case 'Z': case 'z': ++p.ignored[kMesfet]; return true;
     default:
       if (starts_with_nocase(first, ".inc") || starts_with_nocase(first, ".lib")) ++p.ignored[kInclude];
       return true;  // comments, continuations, .end, .tran, other dot commands

@@ -12,7 +12,9 @@
 //   V name n1 n2 ...          voltage-source port (the value is not read)
 //   I name n1 n2 ...          current-source port (the value is not read)
 // Element letters in either case; values are SPICE numbers with a scale
-// suffix (util/spice_value.h). Names compare without regard to case, as SPICE
+// suffix (util/spice_value.h). An R, C, L or G card may give the multiplier
+// m=<value> after its value (netlist/card_multiplier.h): m elements in
+// parallel, R/m, C*m, L/m, G*m. Names compare without regard to case, as SPICE
 // compares them (util/name_index.h); the source cards' terminals keep their
 // own spelling. Node "0" is ground, and so is gnd in any case (counted in one
 // "** Warning: " line). Unknowns: the nodes 1..N in order of first mention,
@@ -20,9 +22,11 @@
 // voltage sources 1..nV, the current sources nV+1..nV+nI, each in card order.
 //
 // .subckt (in any case) refuses the netlist; D, M, Q and J cards end the
-// process with status 1; K, E, F, H and X cards and .include / .lib lines are
-// counted and named in one "** Warning: " line per kind; everything else
-// (comments, continuation lines, .tran and other dot commands) is ignored.
+// process with status 1; the cards of every other letter (K, E, F, H, X, and
+// A, B, N, O, P, S, T, U, W, Y, Z) and .include / .lib lines are counted and
+// named in one "** Warning: " line per kind; everything else (comments,
+// continuation lines, .tran and other dot commands, lines that begin with
+// no letter) is ignored.
 #pragma once
 
 #include "netlist/exchange_files.h"

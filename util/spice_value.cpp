@@ -1,6 +1,8 @@
 #include "util/spice_value.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 
@@ -9,6 +11,31 @@ namespace {
 bool is_number_char(char c) {
   return (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
 }
+
+// Reads number (a run of number characters) as strtod reads it; used
+// receives how many of its characters the number takes. False when it holds
+// no number.
+bool read_number(std::string_view number, double& x, size_t& used) {
+  // from_chars takes no "+"; strtod takes one, but not one before another sign.
+  size_t plus = 0;
+  if (number.size() >= 2 && number[0] == '+' && number[1] != '+' && number[1] != '-') {
+    plus = 1;
+    number.remove_prefix(1);
+  }
+  x = 0.0;
+  const std::from_chars_result read = std::from_chars(number.data(), number.data() + number.size(), x);
+  if (read.ec == std::errc::invalid_argument) return false;
+  if (read.ec == std::errc::result_out_of_range) {
+    // from_chars leaves x alone here; strtod gives the infinity or the
+    // underflowed value that the C library's readers agree on.
+    const std::string copy(number);
+    x = std::strtod(copy.c_str(), nullptr);
+  }
+  used = plus + static_cast<size_t>(read.ptr - number.data());
+  return true;
+}
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
 
@@ -39,18 +66,19 @@ double spice_scale_factor(std::string_view text, size_t at) {
 
 bool spice_value(std::string_view text, double& value) {
   const size_t end = spice_number_length(text);
-  std::string_view number = text.substr(0, end);
-  // from_chars takes no "+"; strtod takes one, but not one before another sign.
-  if (number.size() >= 2 && number[0] == '+' && number[1] != '+' && number[1] != '-') number.remove_prefix(1);
   double x = 0.0;
-  const std::from_chars_result read = std::from_chars(number.data(), number.data() + number.size(), x);
-  if (read.ec == std::errc::invalid_argument) return false;
-  if (read.ec == std::errc::result_out_of_range) {
-    // from_chars leaves x alone here; strtod gives the infinity or the
-    // underflowed value that the C library's readers agree on.
-    const std::string copy(number);
-    x = std::strtod(copy.c_str(), nullptr);
-  }
+  size_t used = 0;
+  if (!read_number(text.substr(0, end), x, used)) return false;
+  value = spice_scale_factor(text, end) * x;
+  return true;
+}
+
+bool spice_value_whole(std::string_view text, double& value) {
+  const size_t end = spice_number_length(text);
+  double x = 0.0;
+  size_t used = 0;
+  if (!read_number(text.substr(0, end), x, used) || used != end) return false;
+  if (!std::all_of(text.begin() + static_cast<std::ptrdiff_t>(end), text.end(), is_letter)) return false;
   value = spice_scale_factor(text, end) * x;
   return true;
 }

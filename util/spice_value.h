@@ -14,6 +14,13 @@
 // gives them.
 bool spice_value(std::string_view text, double& value);
 
+// The same for a text that must be a value and nothing else: the number part
+// must be one number as a whole, and only letters (the scale and a unit) may
+// follow it, so "2", "2k", "1.5Meg" and "3x" are read while "2,3", "2=3",
+// "2-1", "1.5.2", "2%", "{2}" and "" return false. Overwrites value only when
+// it returns true.
+bool spice_value_whole(std::string_view text, double& value);
+
 // The length of the number part of text: its leading run of digits, ".", "+",
 // "-", "e", "E".
 size_t spice_number_length(std::string_view text);

@@ -3,13 +3,18 @@
 // model of the line as SPICE reads it. Judged by the port response of the
 // plain netlist (the test's own reader), by the warnings printed, by the
 // source lines written (port names spelled as on the source cards), and,
-// where ngspice can run the variant as it stands, by ngspice itself.
+// where ngspice can run the variant as it stands, by ngspice itself. And
+// cards with the multiplier m=, whose reduced models are judged in ngspice
+// against the original, entry by entry.
 #include "netlist_truth.h"
 #include "scratch_test.h"
 #include "spice_run.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -147,5 +152,116 @@ INSTANTIATE_TEST_SUITE_P(
                     kSources,
                     false}),
     [](const ::testing::TestParamInfo<ReadingCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- the multiplier m=
+
+// A twelve-segment RC line (10 ohm, 1 pF per segment) with a voltage-source
+// port behind 50 ohm at one end and a current-source port at the other, a
+// 1 uH inductor in series in its seventh segment and a G card that draws
+// 5 mS times v(n3) out of n9: every element kind shows in every port entry in
+// the band (the G card and the resistors at DC too).
+std::string mixed_line() {
+  std::string text = "* RC line with an inductor and a G card\nV1 src 0 0\nRs src n0 50\n";
+  for (int k = 1; k <= 12; ++k) {
+    const std::string from = "n" + std::to_string(k - 1), to = "n" + std::to_string(k);
+    if (k == 7)
+      text += "R7 n6 m7 10\nL1 m7 n7 1u\n";
+    else
+      text += "R" + std::to_string(k) + " " + from + " " + to + " 10\n";
+    text += "C" + std::to_string(k) + " " + to + " 0 1p\n";
+  }
+  return text + "G1 n9 0 n3 0 5m\nRload n12 0 100\nI1 n12 0 0\n";
+}
+
+// mixed_line() with one card replaced; empty when the card is not there.
+std::string line_with_card(const std::string& card, const std::string& replacement) {
+  std::string text = mixed_line();
+  const size_t at = text.find("\n" + card + "\n");
+  if (at == std::string::npos) return "";
+  return text.replace(at + 1, card.size(), replacement);
+}
+
+// Per frequency, the largest |a_ij - b_ij| / sqrt(|b_ii| |b_jj|) of two
+// sweeps (b the reference): each entry against the size of its own row and
+// column, so that a port whose entries are small (the admittance of a
+// voltage-source port beside the impedance of a current-source port) is
+// judged as closely as the others. Empty when the sweeps differ in shape.
+std::vector<double> entry_errors(const SpiceResponses& a, const SpiceResponses& b) {
+  std::vector<double> e;
+  if (a.H.size() != b.H.size()) return e;
+  for (size_t k = 0; k < b.H.size(); ++k) {
+    const itpp::cmat& x = a.H[k];
+    const itpp::cmat& y = b.H[k];
+    if (x.rows() != y.rows() || x.cols() != y.cols() || y.rows() != y.cols()) return std::vector<double>();
+    double worst = 0.0;
+    for (int i = 0; i < y.rows(); ++i)
+      for (int j = 0; j < y.cols(); ++j) {
+        const double scaled = std::abs(x(i, j) - y(i, j)) / std::sqrt(std::abs(y(i, i)) * std::abs(y(j, j)));
+        worst = std::isnan(scaled) ? INFINITY : std::max(worst, scaled);
+      }
+    e.push_back(worst);
+  }
+  return e;
+}
+
+struct MultiplierCase {
+  const char* name;
+  const char* card;       // the card of mixed_line() that the case replaces
+  const char* with_m;     // the card with its multiplier
+  const char* options;    // of the reduction
+};
+
+void PrintTo(const MultiplierCase& c, std::ostream* os) { *os << c.name; }
+
+class Multiplier : public ScratchTest, public ::testing::WithParamInterface<MultiplierCase> {
+ protected:
+  bool simulate(const std::string& netlist, bool at_dc, SpiceResponses& result) {
+    std::string why;
+    const bool ok = at_dc ? simulate_ports_dc(dir_, path(netlist), {"V1", "I1"}, result, why)
+                          : simulate_ports(dir_, path(netlist), {"V1", "I1"}, kBand, result, why);
+    if (!ok) ADD_FAILURE() << why;
+    return ok;
+  }
+  // The band: 1 kHz to 10 MHz, one point per decade, below the line's first
+  // pole, where the reductions of the cases match the line closely.
+  static constexpr const char* kBand = "dec 1 1e3 1e7";
+};
+
+// The reduced netlist simulates in ngspice as the original does, which
+// ngspice reads with its m=: judged per port entry at DC and over the band.
+// Read with m ignored, the cases are off by 2 % (resistor) to 37 % (G card)
+// in some entry of the band, the resistor and the G card at DC too.
+TEST_P(Multiplier, ReducedModelSimulatesLikeTheOriginal) {
+  if (std::system("ngspice --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ngspice is not installed";
+  const MultiplierCase& c = GetParam();
+  const std::string original = line_with_card(c.card, c.with_m);
+  ASSERT_FALSE(original.empty());
+  write_file(path("net.sp"), original);
+  const ToolRun run = run_tool(dir_, std::string("-i net.sp -o reduced.sp ") + c.options);
+  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+  ASSERT_NE(run.out.find("** done"), std::string::npos) << run.out;
+  EXPECT_TRUE(warning_lines(run.out).empty()) << run.out;
+
+  SpiceResponses dc_original, dc_reduced, band_original, band_reduced;
+  ASSERT_TRUE(simulate("net.sp", true, dc_original) && simulate("reduced.sp", true, dc_reduced));
+  ASSERT_TRUE(simulate("net.sp", false, band_original) && simulate("reduced.sp", false, band_reduced));
+  const std::vector<double> dc = entry_errors(dc_reduced, dc_original);
+  const std::vector<double> band = entry_errors(band_reduced, band_original);
+  ASSERT_EQ(dc.size(), 1u);
+  ASSERT_EQ(band.size(), 5u);
+  const double band_worst = *std::max_element(band.begin(), band.end());
+  std::printf("%s (%s): per entry DC %.2e, 1 kHz-10 MHz %.2e\n", c.name, c.options, dc[0], band_worst);
+  EXPECT_LT(dc[0], 1e-5);
+  EXPECT_LT(band_worst, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachElementKind, Multiplier,
+    ::testing::Values(MultiplierCase{"resistor", "R4 n3 n4 10", "R4 n3 n4 10 m=2", "-q 4"},
+                      MultiplierCase{"capacitor", "C5 n5 0 1p", "C5 n5 0 1p M = 40", "-m analog -q 4 -a 1e7"},
+                      MultiplierCase{"inductor", "L1 m7 n7 1u", "L1 m7 n7 1u ic=0 m=4", "-q 3"},
+                      MultiplierCase{"controlled_source", "G1 n9 0 n3 0 5m", "G1 n9 0 n3 0 5m m =3",
+                                     "-m analog -c adaptive -b 1e3 -a 1e7"}),
+    [](const ::testing::TestParamInfo<MultiplierCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

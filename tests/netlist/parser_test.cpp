@@ -60,6 +60,16 @@ int parse_text(const ScratchDir& scratch, const std::string& text, NetlistTables
   return result;
 }
 
+// Reads the fixture tests/data/netlist/<name>, copied into scratch, whose
+// path it returns; out receives standard output.
+std::string read_fixture(const ScratchDir& scratch, const std::string& name, NetlistTables& t, std::string& out) {
+  const std::string path = scratch.copy_fixture(name);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(read_netlist(path, t), 1);
+  out = testing::internal::GetCapturedStdout();
+  return path;
+}
+
 // Parses text, writes and reads back the exchange files.
 ParsedCircuit parse_and_read(const ScratchDir& scratch, const std::string& text) {
   const std::string path = scratch.write("circuit.sp", text);
@@ -232,15 +242,77 @@ TEST(Parser, ScaleSuffixes) {
   EXPECT_DOUBLE_EQ(g.at({"g1", "g2"}), 2e-3);
 }
 
+// The multiplier m= of R, C, L and G cards: m elements in parallel, R/m,
+// C*m, L/m, G*m, in the spellings that ngspice reads (each checked against
+// ngspice -b); inline comments (; and // anywhere, $ where a field begins) end
+// the card, and neither a node named m nor a value such as 1m is the
+// multiplier.
+TEST(Parser, MultiplierAsSpiceReadsIt) {
+  struct Case {
+    const char* card;
+    char matrix;  // 'G' or 'C'
+    const char* row;
+    const char* col;
+    double value;
+  };
+  const Case cases[] = {
+      {"R1 a 0 10 m=2", 'G', "a", "a", 0.2},
+      {"R1 a 0 10 M=2", 'G', "a", "a", 0.2},
+      {"R1 a 0 10 m = 2", 'G', "a", "a", 0.2},
+      {"R1 a 0 10 m =2", 'G', "a", "a", 0.2},
+      {"R1 a 0 10 m= 2", 'G', "a", "a", 0.2},
+      {"R1 a 0 10\tm\t=\t2", 'G', "a", "a", 0.2},
+      {"R1 a 0 10 m=.5", 'G', "a", "a", 0.05},
+      {"R1 a 0 10 m=+2", 'G', "a", "a", 0.2},
+      {"R1 a 0 10 m=2k", 'G', "a", "a", 200.0},
+      {"R1 a 0 10 m=500m", 'G', "a", "a", 0.05},
+      {"R1 a 0 10 m=2MEG", 'G', "a", "a", 2e5},
+      {"R1 a 0 10 m=2x", 'G', "a", "a", 0.2},
+      {"R1 a 0 10 m=2 tc1=0", 'G', "a", "a", 0.2},
+      {"R1 a 0 10 tc1=0 m=2", 'G', "a", "a", 0.2},
+      {"R1 a 0 10 tc1 = 0 M = 2 tc2=0", 'G', "a", "a", 0.2},
+      {"R1 a 0 10 m=2 m=4", 'G', "a", "a", 0.4},
+      {"R1 a 0 1m", 'G', "a", "a", 1000.0},
+      {"R1 m 0 10", 'G', "m", "m", 0.1},
+      {"R1 a m 10 m=2", 'G', "a", "m", -0.2},
+      {"R1 a 0 10 ; m=2", 'G', "a", "a", 0.1},
+      {"R1 a 0 10;m=2", 'G', "a", "a", 0.1},
+      {"R1 a 0 10; m=2", 'G', "a", "a", 0.1},
+      {"R1 a 0 10 $ m=2", 'G', "a", "a", 0.1},
+      {"R1 a 0 10 $m=2", 'G', "a", "a", 0.1},
+      {"R1 a 0 10 // m=2", 'G', "a", "a", 0.1},
+      {"R1 a 0 10 m=2;m=4", 'G', "a", "a", 0.2},
+      {"R1 a 0 10 m=2// m=4", 'G', "a", "a", 0.2},
+      {"R1 a 0 10 m=2 ; m=0", 'G', "a", "a", 0.2},
+      {"C1 a 0 1p m=3", 'C', "a", "a", 3e-12},
+      {"C1 a 0 1p IC=0 M=2", 'C', "a", "a", 2e-12},
+      {"C1 a b 1p m=2", 'C', "a", "b", -2e-12},
+      {"L1 a b 1n m=4", 'C', "L1", "L1", 0.25e-9},
+      {"L1 a b 1u ic=0 m = 4", 'C', "L1", "L1", 0.25e-6},
+      {"G1 a 0 b 0 2m m=3", 'G', "a", "b", 6e-3},
+      {"G1 a 0 b 0 2m M = 0.5", 'G', "a", "b", 1e-3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card);
+    ScratchDir scratch;
+    NetlistTables t;
+    std::string out;
+    ASSERT_EQ(parse_text(scratch, std::string("* t\n") + c.card + "\n", t, out), 1);
+    EXPECT_EQ(out, "");
+    const NameMap m = by_names(t, c.matrix == 'G' ? t.g_stamps : t.c_stamps);
+    ASSERT_EQ(m.count({c.row, c.col}), 1u);
+    EXPECT_DOUBLE_EQ(m.at({c.row, c.col}), c.value);
+  }
+}
+
 // CRLF line ends, tab-separated and tab-indented cards, blank lines, a
 // continuation line, dot commands, and cards after .end, which are not read.
 TEST(Parser, LineFormats) {
   ScratchDir scratch;
   NetlistTables t;
-  const std::string path = scratch.copy_fixture("formatting.sp");
-  testing::internal::CaptureStdout();
-  ASSERT_EQ(read_netlist(path, t), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  std::string out;
+  (void) read_fixture(scratch, "formatting.sp", t, out);
+  EXPECT_EQ(out, "");
   const double g1 = 1.0 / 1000.0;
   EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0}, {"a", 1}, {"b", 2}, {"V1", 3}}));
   const NameMap g = by_names(t, t.g_stamps);
@@ -524,6 +596,43 @@ TEST(Parser, MalformedCardsRefuseTheNetlist) {
       {"* t\nl1 a b 1n\nL1 c d 1n\n", "line 3, card \"L1 c d 1n\": the inductor L1 is defined twice (first on line 2)"},
       {"* t\nI1 a A 1\n", "line 2, card \"I1 a A 1\": both nodes of the source are the same node"},
       {"* t\nV1 GND 0 1\n", "line 2, card \"V1 GND 0 1\": both nodes of the source are ground"},
+      // The multiplier m=: a positive finite number, written m=<value>.
+      {"* t\nR1 a b 10 m=0\n", "line 2, card \"R1 a b 10 m=0\": the value \"0\" of m is not a positive finite number"},
+      {"* t\nC1 a b 1p m=-2\n",
+       "line 2, card \"C1 a b 1p m=-2\": the value \"-2\" of m is not a positive finite number"},
+      {"* t\nL1 a b 1n M=abc\n",
+       "line 2, card \"L1 a b 1n M=abc\": the value \"abc\" of m is not a positive finite number"},
+      {"* t\nG1 a 0 b 0 1m m=1e999\n",
+       "line 2, card \"G1 a 0 b 0 1m m=1e999\": the value \"1e999\" of m is not a positive finite number"},
+      {"* t\nR1 a b 10 m=inf\n",
+       "line 2, card \"R1 a b 10 m=inf\": the value \"inf\" of m is not a positive finite number"},
+      {"* t\nR1 a b 10 m={2}\n",
+       "line 2, card \"R1 a b 10 m={2}\": the value \"{2}\" of m is not a positive finite number"},
+      {"* t\nR1 a b 10 m=2,3\n",
+       "line 2, card \"R1 a b 10 m=2,3\": the value \"2,3\" of m is not a positive finite number"},
+      {"* t\nR1 a b 10 m=2=3\n",
+       "line 2, card \"R1 a b 10 m=2=3\": the value \"2=3\" of m is not a positive finite number"},
+      {"* t\nR1 a b 10 m==2\n",
+       "line 2, card \"R1 a b 10 m==2\": the value \"=2\" of m is not a positive finite number"},
+      {"* t\nR1 a b 10 m=2 m=0\n",
+       "line 2, card \"R1 a b 10 m=2 m=0\": the value \"0\" of m is not a positive finite number"},
+      {"* t\nR1 a b 10 m= tc1=0\n",
+       "line 2, card \"R1 a b 10 m= tc1=0\": the value \"tc1=0\" of m is not a positive finite number"},
+      {"* t\nR1 a b 10 m=\n", "line 2, card \"R1 a b 10 m=\": m= has no value"},
+      {"* t\nR1 a b 10 m =\n", "line 2, card \"R1 a b 10 m =\": m= has no value"},
+      {"* t\nR1 a b 10 m= ;2\n", "line 2, card \"R1 a b 10 m= ;2\": m= has no value"},
+      {"* t\nR1 a b 10 m\n",
+       "line 2, card \"R1 a b 10 m\": the field \"m\" has no \"=\" after it (a multiplier is written m=<value>)"},
+      {"* t\nR1 a b 10 M 2\n",
+       "line 2, card \"R1 a b 10 M 2\": the field \"M\" has no \"=\" after it (a multiplier is written m=<value>)"},
+      {"* t\nR1 a b 1e-300 m=1e10\n",
+       "line 2, card \"R1 a b 1e-300 m=1e10\": the conductance of the resistance times m=1e10 is not finite"},
+      {"* t\nC1 a b 1e300 m=1e10\n",
+       "line 2, card \"C1 a b 1e300 m=1e10\": the value \"1e300\" times m=1e10 is not finite"},
+      {"* t\nL1 a b 1e300 m=1e-10\n",
+       "line 2, card \"L1 a b 1e300 m=1e-10\": the value \"1e300\" divided by m=1e-10 is not finite"},
+      {"* t\nG1 a 0 b 0 1e300 m=1e10\n",
+       "line 2, card \"G1 a 0 b 0 1e300 m=1e10\": the value \"1e300\" times m=1e10 is not finite"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.netlist);
@@ -560,10 +669,9 @@ TEST(Parser, UnreadableNetlist) {
 TEST(Parser, CardsTheModelCannotHoldAreCountedInWarnings) {
   ScratchDir scratch;
   NetlistTables t;
-  const std::string path = scratch.copy_fixture("ignored_cards.sp");
-  testing::internal::CaptureStdout();
-  ASSERT_EQ(read_netlist(path, t), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  std::string out;
+  const std::string path = read_fixture(scratch, "ignored_cards.sp", t, out);
+  EXPECT_EQ(out,
             "** Warning: " + path + ": 2 K cards (mutual inductance) ignored; the reduced model leaves them out\n" +
                 "** Warning: " + path +
                 ": 1 E card (voltage-controlled voltage source) ignored; the reduced model leaves it out\n" +
@@ -578,6 +686,36 @@ TEST(Parser, CardsTheModelCannotHoldAreCountedInWarnings) {
                 "out\n");
   // The cards it can hold stand after .END, where nothing is read.
   EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0}}));
+}
+
+// A transmission line, a switch or a behavioural source changes the circuit:
+// the cards of every letter that the parser does not read are counted, one
+// line per kind, in either case; comments, continuation lines and dot
+// commands are not.
+TEST(Parser, CardsOfEveryUnreadLetterAreCountedInWarnings) {
+  ScratchDir scratch;
+  NetlistTables t;
+  std::string out;
+  const std::string path = read_fixture(scratch, "unread_cards.sp", t, out);
+  std::string expected;
+  for (const char* kind : {"1 A card (code-model instance) ignored; the reduced model leaves it out",
+                           "1 B card (behavioural source) ignored; the reduced model leaves it out",
+                           "1 N card (Verilog-A or numerical device) ignored; the reduced model leaves it out",
+                           "1 O card (lossy transmission line) ignored; the reduced model leaves it out",
+                           "1 P card (coupled multiconductor line) ignored; the reduced model leaves it out",
+                           "1 S card (voltage-controlled switch) ignored; the reduced model leaves it out",
+                           "2 T cards (lossless transmission line) ignored; the reduced model leaves them out",
+                           "1 U card (uniform RC line) ignored; the reduced model leaves it out",
+                           "1 W card (current-controlled switch) ignored; the reduced model leaves it out",
+                           "3 Y cards (single lossy transmission line) ignored; the reduced model leaves them out",
+                           "1 Z card (MESFET) ignored; the reduced model leaves it out"})
+    expected += "** Warning: " + path + ": " + kind + "\n";
+  EXPECT_EQ(out, expected);
+  // The cards it reads, and nothing of the others.
+  EXPECT_EQ(unknowns_by_name(t), (Numbers{{"0", 0}, {"a", 1}, {"b", 2}}));
+  EXPECT_EQ(by_names(t, t.g_stamps),
+            (NameMap{{{"a", "a"}, 2.0}, {{"b", "b"}, 2.0}, {{"a", "b"}, -1.0}, {{"b", "a"}, -1.0}}));
+  EXPECT_EQ(ports_by_name(t), (Numbers{{"I1", 1}}));
 }
 
 TEST(Parser, GroundToGroundElementsAreIgnoredWithAWarning) {
