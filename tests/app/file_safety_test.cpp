@@ -473,16 +473,19 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"output_named_like_a_piece_file", split_in_run(split3_int(), "0 3\n"), "-i net.sp -o intercon1",
                  nullptr, 255,
                  {"** Error: the output file intercon1 is one of the files that a split run makes and deletes in the "
-                  "working directory (intercon1 to intercon3, each with .data, .dataG, .dataC, .dataB); choose "
-                  "another with -o"},
+                  "working directory (intercon1 to intercon3); choose another with -o"},
                  {"** reducing"},
                  nothing_changes(),
                  {}},
+        // The exchange files take fresh names: a name like theirs is free.
         FileCase{"output_named_like_a_piece_exchange_file", split_in_run(split3_int(), "0 3\n"),
-                 "-i net.sp -o ./intercon3.dataG", nullptr, 255,
-                 {"** Error: the output file ./intercon3.dataG is one of the files"}, {"** reducing"},
-                 nothing_changes(),
-                 {}},
+                 "-i net.sp -o ./intercon3.dataG", nullptr, 0, {"** reducing intercon3"},
+                 {"** Error: the output file"},
+                 [](Tree& t) {
+                   t.erase("run/net.int");
+                   t.erase("run/net.info");
+                 },
+                 {{"run/intercon3.dataG", split_output({"intercon1", "intercon2", "intercon3"}, {})}}},
         FileCase{"output_linked_to_a_piece_file",
                  [](const fs::path& base) {
                    split_in_run(split3_int(), "0 3\n")(base);
@@ -598,8 +601,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"** done"},
                  nothing_changes(),
                  {{"run/net_r.sp", header_alone}}},
-        // Links planted where the exchange files go are replaced, never
-        // followed: what they point to is untouched, and the model is right.
+        // Links planted at the exchange files' names are neither followed nor
+        // replaced (the files take fresh names): the links and what they
+        // point to are untouched, and the model is right.
         FileCase{"links_planted_at_the_exchange_files",
                  [](const fs::path& base) {
                    put(base, "run/net.sp", ladder(20, 10, 1e-12, 100));
@@ -609,22 +613,16 @@ INSTANTIATE_TEST_SUITE_P(
                    }
                  },
                  "-i net.sp -q 2", nullptr, 0, {"** done"}, {"Error"},
-                 [](Tree& t) {
-                   for (const char* suffix : {".data", ".dataG", ".dataC", ".dataB"})
-                     t.erase(std::string("run/net") + suffix);
-                 },
+                 nothing_changes(),
                  {{"run/net_r.sp", [](const std::string& path) { expect_ladder_model(path, 20, 10, 1e-12, 100); }}}},
         FileCase{"pipe_planted_at_an_exchange_file",
                  [](const fs::path& base) {
                    put(base, "run/net.sp", ladder(20, 10, 1e-12, 100));
                    ASSERT_EQ(mkfifo((base / "run" / "net.dataC").c_str(), 0644), 0);
                  },
-                 "-i net.sp -q 2", nullptr, 1,
-                 {"** Error: could not write the exchange file net.dataC: something other than a regular file "
-                  "stands at that name"},
-                 {"** done"},
+                 "-i net.sp -q 2", nullptr, 0, {"** done"}, {"Error"},
                  nothing_changes(),
-                 {{"run/net_r.sp", header_alone}}}),
+                 {{"run/net_r.sp", [](const std::string& path) { expect_ladder_model(path, 20, 10, 1e-12, 100); }}}}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ memory
