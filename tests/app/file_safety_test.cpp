@@ -5,6 +5,7 @@
 // the messages and the whole tree of files the run leaves: what it must
 // leave, what it must remove, and that nothing else changed.
 #include "circuit_truth.h"
+#include "file_tree.h"
 #include "netlist_truth.h"
 #include "tool_run.h"
 
@@ -127,44 +128,6 @@ ToolRun run_limited(const std::string& dir, const std::string& args, const Limit
   const pid_t pid = start_tool(dir, args, limits, out_fd, err_fd);
   if (pid < 0) return ToolRun();
   return finish_tool(pid, out_fd, err_fd);
-}
-
-// ------------------------------------------------------------ the files a run leaves
-
-struct Entry {
-  char kind = 'f';   // 'f' regular file, 'd' directory, 'l' link, 'o' anything else
-  std::string data;  // a file's content, a link's target
-  bool operator==(const Entry& other) const { return kind == other.kind && data == other.data; }
-};
-using Tree = std::map<std::string, Entry>;
-
-// Everything under root, by path relative to it; links are not followed.
-Tree snapshot(const fs::path& root) {
-  Tree tree;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string rel = it->path().lexically_relative(root).string();
-    Entry e;
-    const fs::file_status st = it->symlink_status();
-    if (fs::is_symlink(st)) {
-      e.kind = 'l';
-      e.data = fs::read_symlink(it->path()).string();
-    } else if (fs::is_directory(st)) {
-      e.kind = 'd';
-    } else if (fs::is_regular_file(st)) {
-      e.data = read_file(it->path().string());
-    } else {
-      e.kind = 'o';
-    }
-    tree[rel] = e;
-  }
-  return tree;
-}
-
-std::string describe(const Tree& tree) {
-  std::string text;
-  for (const auto& [path, e] : tree)
-    text += "  " + path + " (" + e.kind + ", " + std::to_string(e.data.size()) + " bytes)\n";
-  return text;
 }
 
 // ------------------------------------------------------------ netlists

@@ -31,6 +31,35 @@ std::string held_text(const std::string& netlist, int m) {
   return names.size() == 4 ? ScratchDir::read_file(names[m]) : std::string();
 }
 
+// Parses netlist: the names of the four exchange files that the parse made
+// and this process holds (none when it failed).
+std::vector<std::string> parse_and_hold(const std::string& netlist) {
+  EXPECT_EQ(parse_netlist(netlist), 1);
+  return exchange_file_names(netlist);
+}
+
+// names are <stem><suffix>.XXXXXX (six characters), one per suffix in order.
+void expect_fresh_names(const std::vector<std::string>& names, const std::string& stem) {
+  ASSERT_EQ(names.size(), 4u);
+  for (int m = 0; m < 4; ++m) {
+    const std::string prefix = stem + kSuffixes[m] + ".";
+    EXPECT_EQ(names[m].compare(0, prefix.size(), prefix), 0) << names[m];
+    EXPECT_EQ(names[m].size(), prefix.size() + 6) << names[m];
+  }
+}
+
+// The worked example's four exchange files beside netlist: this process's own
+// (written by a parse, held) or another's (copies of the fixtures, read by
+// name). Returns the name of file m.
+std::string place_worked_example_files(const ScratchDir& scratch, const std::string& netlist, bool own, int m) {
+  if (own) {
+    const std::vector<std::string> names = parse_and_hold(netlist);
+    return names.size() == 4 ? names[m] : std::string();
+  }
+  for (const char* suffix : kSuffixes) scratch.copy_fixture(std::string("worked_example") + suffix);
+  return scratch.path(std::string("worked_example") + kSuffixes[m]);
+}
+
 // The names of the entries of dir, sorted.
 std::vector<std::string> entries(const std::filesystem::path& dir) {
   std::vector<std::string> names;
@@ -44,16 +73,13 @@ std::vector<std::string> entries(const std::filesystem::path& dir) {
 TEST(ExchangeFiles, WorkedExampleGivesExactlyTheExpectedFiles) {
   ScratchDir scratch;
   const std::string netlist = scratch.copy_fixture("worked_example.sp");
-  ASSERT_EQ(parse_netlist(netlist), 1);
   // Four new files beside the netlist, <stem><suffix>.XXXXXX, and nothing else.
-  const std::vector<std::string> names = exchange_file_names(netlist);
+  const std::vector<std::string> names = parse_and_hold(netlist);
+  expect_fresh_names(names, scratch.path("worked_example"));
   ASSERT_EQ(names.size(), 4u);
   EXPECT_EQ(entries(scratch.dir).size(), 5u);
   for (int m = 0; m < 4; ++m) {
     SCOPED_TRACE(kSuffixes[m]);
-    const std::string prefix = scratch.path(std::string("worked_example") + kSuffixes[m]) + ".";
-    EXPECT_EQ(names[m].compare(0, prefix.size(), prefix), 0) << names[m];
-    EXPECT_EQ(names[m].size(), prefix.size() + 6) << names[m];
     EXPECT_EQ(ScratchDir::read_file(names[m]),
               ScratchDir::read_file(std::string(QUREL_TEST_DATA_DIR) + "/netlist/worked_example" + kSuffixes[m]));
   }
@@ -86,8 +112,7 @@ TEST(ExchangeFiles, OwnFilesAreReadAndNoOtherFileIsTouched) {
   ScratchDir scratch;
   const std::string netlist = scratch.copy_fixture("worked_example.sp");
   for (const char* suffix : kSuffixes) (void) scratch.write(std::string("worked_example") + suffix, "user's file\n");
-  ASSERT_EQ(parse_netlist(netlist), 1);
-  const std::vector<std::string> names = exchange_file_names(netlist);
+  const std::vector<std::string> names = parse_and_hold(netlist);
   ASSERT_EQ(names.size(), 4u);
   for (const std::string& name : names) {
     (void) scratch.write("other", "another run's file\n");
@@ -108,12 +133,10 @@ TEST(ExchangeFiles, OwnFilesAreReadAndNoOtherFileIsTouched) {
 TEST(ExchangeFiles, EachWriteMakesANewSetAndGivesUpTheLast) {
   ScratchDir scratch;
   const std::string netlist = scratch.copy_fixture("worked_example.sp");
-  ASSERT_EQ(parse_netlist(netlist), 1);
-  const std::vector<std::string> first = exchange_file_names(netlist);
+  const std::vector<std::string> first = parse_and_hold(netlist);
   ASSERT_EQ(first.size(), 4u);
   // A second parse gives up the first set and makes four other names.
-  ASSERT_EQ(parse_netlist(netlist), 1);
-  const std::vector<std::string> second = exchange_file_names(netlist);
+  const std::vector<std::string> second = parse_and_hold(netlist);
   ASSERT_EQ(second.size(), 4u);
   for (int m = 0; m < 4; ++m) {
     EXPECT_NE(first[m], second[m]);
@@ -129,8 +152,7 @@ TEST(ExchangeFiles, DiscardRemovesOnlyThisProcesssFiles) {
   ScratchDir scratch;
   const std::string netlist = scratch.copy_fixture("worked_example.sp");
   (void) scratch.write("worked_example.dataC", "user's file\n");
-  ASSERT_EQ(parse_netlist(netlist), 1);
-  const std::vector<std::string> names = exchange_file_names(netlist);
+  const std::vector<std::string> names = parse_and_hold(netlist);
   ASSERT_EQ(names.size(), 4u);
   (void) scratch.write("other", "another run's file\n");
   ASSERT_EQ(std::rename(scratch.path("other").c_str(), names[1].c_str()), 0);
@@ -179,13 +201,7 @@ TEST(ExchangeFiles, StemEndsAtTheLastDotOfTheFileName) {
   ScratchDir scratch;
   const std::string netlist = scratch.write("run.1/net", "I1 a 0 1\nR1 a 0 1\n");
   for (const char* name : {"run.data", "run.dataG", "run.int"}) (void) scratch.write(name, "user's file\n");
-  ASSERT_EQ(parse_netlist(netlist), 1);
-  const std::vector<std::string> names = exchange_file_names(netlist);
-  ASSERT_EQ(names.size(), 4u);
-  for (int m = 0; m < 4; ++m) {
-    const std::string prefix = scratch.path(std::string("run.1/net") + kSuffixes[m]) + ".";
-    EXPECT_EQ(names[m].compare(0, prefix.size(), prefix), 0) << names[m];
-  }
+  expect_fresh_names(parse_and_hold(netlist), scratch.path("run.1/net"));
   ParsedCircuit c;
   ASSERT_TRUE(read_exchange_files(netlist, c));
   EXPECT_EQ(c.isrc_names, (std::vector<std::string>{"I1"}));
@@ -590,14 +606,7 @@ TEST(ExchangeFiles, DamagedFilesAreRefused) {
                                                   [&](const char* s) { return std::strcmp(s, c.suffix) == 0; }) -
                                      std::begin(kSuffixes));
       const std::string file = scratch.path(std::string("worked_example") + c.suffix);
-      if (own) {
-        ASSERT_EQ(parse_netlist(netlist), 1);
-        ASSERT_EQ(exchange_file_names(netlist).size(), 4u);
-        edit(exchange_file_names(netlist)[m], c.from, c.to);
-      } else {
-        for (const char* suffix : kSuffixes) scratch.copy_fixture(std::string("worked_example") + suffix);
-        edit(file, c.from, c.to);
-      }
+      edit(place_worked_example_files(scratch, netlist, own, m), c.from, c.to);
       const std::vector<std::string> before = entries(scratch.dir);
       ParsedCircuit circuit;
       bool source_type_unknown = true;
@@ -675,14 +684,7 @@ TEST(ExchangeFiles, UnknownSourceTypeIsToldApart) {
     SCOPED_TRACE(own ? "own files" : "by name");
     ScratchDir scratch;
     const std::string netlist = scratch.copy_fixture("worked_example.sp");
-    if (own) {
-      ASSERT_EQ(parse_netlist(netlist), 1);
-      ASSERT_EQ(exchange_file_names(netlist).size(), 4u);
-      edit(exchange_file_names(netlist)[0], "2 V10", "2 R10");
-    } else {
-      for (const char* suffix : kSuffixes) scratch.copy_fixture(std::string("worked_example") + suffix);
-      edit(scratch.path("worked_example.data"), "2 V10", "2 R10");
-    }
+    edit(place_worked_example_files(scratch, netlist, own, 0), "2 V10", "2 R10");
     const std::vector<std::string> before = entries(scratch.dir);
     ParsedCircuit c;
     bool source_type_unknown = false;
