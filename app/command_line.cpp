@@ -3,6 +3,7 @@
 #include "app/banner.h"
 #include "app/driver.h"
 #include "app/options.h"
+#include "app/run_file_names.h"
 #include "app/split_netlists.h"
 #include "util/message_text.h"
 #include "util/path.h"
@@ -188,22 +189,15 @@ int run_command_line(int argc, char* argv[]) {
               << opts.fmax << " (-a, --fmax)" << std::endl;
     return -1;
   }
-  // The output is created or emptied before the input is read, and the tool's
-  // own files beside the input are overwritten and deleted: an output that is
+  // The output is created or emptied before the input is read, and the
+  // companion files beside the input are read and deleted: an output that is
   // one of them would lose the input or the model.
   if (same_file(output, input)) {
     std::cout << "** Error: the output file " << output << " is the input file; choose another with -o"
               << std::endl;
     return -1;
   }
-  for (const char* suffix : {".info", ".int", ".data", ".dataG", ".dataC", ".dataB"}) {
-    if (same_file(output, stem + suffix)) {
-      std::cout << "** Error: the output file " << output
-                << " is one of the files that the tool keeps beside the input (" << stem
-                << ".info, .int, .data, .dataG, .dataC, .dataB); choose another with -o" << std::endl;
-      return -1;
-    }
-  }
+  if (output_is_companion_file(output, stem)) return -1;
 
   if (opts.mode == "delay") {
     std::cout << "** the reduction order in delay mode is " << opts.order << std::endl;

@@ -17,8 +17,8 @@
 //      file deleted);
 //  -1  a usage error, a missing input name, an order below 1, an output that
 //      is the input itself or one of the files that the tool keeps beside it
-//      (<stem>.info, .int, .data, .dataG, .dataC, .dataB) or makes in a split
-//      run (intercon<i> and its exchange files), an output that cannot be
+//      (<stem>.info, .int) or makes in a split run (the piece files
+//      intercon<i>), an output that cannot be
 //      opened or whose header cannot be written, a <stem>.info whose number
 //      of pieces cannot be read, and a <stem>.int that cannot be read.
 // A fatal netlist error (a nonlinear device) ends the process with status 1.

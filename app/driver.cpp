@@ -152,7 +152,9 @@ int reduce_steps(const std::string& netlist, ReductionOptions opts, const std::s
   ParsedCircuit circuit;
   // The files were written a moment ago: one that cannot be read back is a
   // failing file system, not a netlist to copy (the reader has said which).
-  if (!read_exchange_files(netlist, circuit)) return kNetlistFileFailed;
+  bool source_type_unknown = false;
+  if (!read_exchange_files(netlist, circuit, &source_type_unknown))
+    return source_type_unknown ? kNetlistFatal : kNetlistFileFailed;
   const int n = circuit.B.rows();
   const int p = circuit.B.cols();
   const int nV = circuit.n_vsrc;

@@ -2,12 +2,12 @@
 
 #include "app/banner.h"
 #include "app/driver.h"
+#include "app/run_file_names.h"
 #include "util/path.h"
 #include "util/text_io.h"
 #include "util/utility.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string_view>
@@ -15,38 +15,6 @@
 namespace {
 
 const char* const kDivider = "**qurel_intercon_divide**";
-
-// True when name is intercon<i>, bare or with the suffix of one of its
-// exchange files, for some 1 <= i <= pieces.
-bool is_piece_file_name(const std::string& name, int pieces) {
-  const std::string prefix = "intercon";
-  if (name.compare(0, prefix.size(), prefix) != 0) return false;
-  size_t end = prefix.size();
-  long long number = 0;
-  while (end < name.size() && name[end] >= '0' && name[end] <= '9' && number <= pieces) {
-    number = 10 * number + (name[end] - '0');
-    ++end;
-  }
-  // int_to_string writes no leading zero.
-  if (end == prefix.size() || name[prefix.size()] == '0' || number < 1 || number > pieces) return false;
-  const std::string suffix = name.substr(end);
-  for (const char* own : {"", ".data", ".dataG", ".dataC", ".dataB"})
-    if (suffix == own) return true;
-  return false;
-}
-
-// True when path names, as given or through links, one of the files that a
-// run of this many pieces makes and deletes in the working directory.
-bool names_piece_file(const std::string& path, int pieces) {
-  std::error_code ec;
-  const std::string resolved = std::filesystem::weakly_canonical(follow_links(path), ec).string();
-  for (const std::string& candidate : {path, ec ? path : resolved}) {
-    std::string dir, name;
-    split_path(candidate, dir, name);
-    if (is_piece_file_name(name, pieces) && same_file(dir, ".")) return true;
-  }
-  return false;
-}
 
 // Counts the pieces that int_file holds after the ones read: each divider
 // ends one (an empty one too), and lines that are not blank after the last
@@ -96,13 +64,7 @@ void report_piece_not_made(const TextWriter& piece_file) {
 
 int reduce_split_netlists(const std::string& int_path, const std::string& info_path, int pieces,
                           const ReductionOptions& opts, const std::string& output) {
-  if (names_piece_file(output, pieces)) {
-    std::cout << "** Error: the output file " << output
-              << " is one of the files that a split run makes and deletes in the working directory (intercon1 "
-                 "to intercon"
-              << pieces << ", each with .data, .dataG, .dataC, .dataB); choose another with -o" << std::endl;
-    return -1;
-  }
+  if (output_is_piece_file(output, pieces)) return -1;
   TextReader int_file;
   if (!open_reader(int_file, int_path)) {
     std::cerr << "Error: Could not open file for read: " << int_path << std::endl;

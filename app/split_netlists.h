@@ -20,8 +20,8 @@
 //
 // Returns 0 after a run in which every piece was reduced or copied whole.
 // Returns -1 (nothing written, nothing deleted) when output is one of the
-// files the run makes and deletes (intercon<i> and its exchange files in the
-// working directory), int_path cannot be read, or output cannot be opened or
+// files the run makes and deletes (the piece files intercon<i> in the working
+// directory), int_path cannot be read, or output cannot be opened or
 // its header not written; also after a read error on int_path midway, with
 // output put back as below.
 // Returns 1 when a piece file, an exchange file or the output cannot be

@@ -8,13 +8,13 @@
 // program as it ends the tool, so the caller passes linear netlists only.
 #include "netlist/exchange_files.h"
 #include "netlist/parser.h"
-#include "util/path.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,7 +33,6 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const std::string out_dir = argv[1];
-  const char* const suffixes[4] = {".data", ".dataG", ".dataC", ".dataB"};
   int made = 0;
   for (int a = 2; a < argc; ++a) {
     const std::string netlist = argv[a];
@@ -49,15 +48,15 @@ int main(int argc, char* argv[]) {
     NetlistTables tables;
     const bool ok = read_netlist(copy, tables) == 1 && write_exchange_files(copy, tables);
     std::cout.rdbuf(console);
+    std::string seed = "%%exchange\n";
+    const std::vector<std::string> files = exchange_file_names(copy);
+    for (size_t k = 0; k < files.size(); ++k) {
+      if (k > 0) seed += "%%\n";
+      seed += slurp(files[k]);
+    }
+    discard_exchange_files(copy);
     std::remove(copy.c_str());
     if (!ok) continue;
-    std::string seed = "%%exchange\n";
-    const std::string stem = path_stem(copy);
-    for (int k = 0; k < 4; ++k) {
-      if (k > 0) seed += "%%\n";
-      seed += slurp(stem + suffixes[k]);
-      std::remove((stem + suffixes[k]).c_str());
-    }
     std::ofstream out((out_dir + "/" + base + ".exchange").c_str(), std::ios::binary);
     out << seed;
     ++made;

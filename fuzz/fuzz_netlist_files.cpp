@@ -6,13 +6,15 @@
 // beyond the last part are missing).
 //
 // A netlist is read by the parser; when it is accepted, the tables must be
-// consistent, the exchange files written from them must read back into
-// matrices of the promised sizes holding exactly the summed stamps, and all
-// four files must be gone afterwards. When it is refused, or the files cannot
-// be written, no exchange file may be left behind.
+// consistent, the exchange files written from them (four new files beside the
+// netlist) must read back into matrices of the promised sizes holding exactly
+// the summed stamps, and all four files must be gone afterwards. When it is
+// refused, or the files cannot be written, no exchange file may be left
+// behind.
 // Exchange files are read as they are: when the reader accepts them, the
-// circuit must be of consistent sizes and finite, and the files gone; when it
-// refuses them, every file must still be there.
+// circuit must be of consistent sizes and finite; whatever it says, every file
+// must still be there, since the reader removes only files that its own
+// process made.
 #include "fuzz_support.h"
 
 #include "netlist/exchange_files.h"
@@ -37,6 +39,9 @@ bool exists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
 }
+
+// How many entries the scratch directory holds besides the netlist.
+size_t files_beside_netlist() { return scratch_entries().size() - 1; }
 
 bool all_finite(itpp::Sparse_Mat<double>& M) {
   for (int c = 0; c < M.cols(); ++c) {
@@ -112,16 +117,16 @@ void fuzz_netlist(std::string_view text) {
       fuzz_fail("netlist: the name tables are inconsistent");
     written = write_exchange_files(path, tables);
   }
-  for (const char* suffix : kSuffixes) {
-    if (exists(dir + "/net" + suffix) != written)
-      fuzz_fail(std::string("netlist: ") + (written ? "missing" : "stray") + " exchange file net" + suffix);
-  }
+  const std::vector<std::string> made = exchange_file_names(path);
+  if (made.size() != (written ? 4u : 0u) || files_beside_netlist() != made.size())
+    fuzz_fail(written ? "netlist: the exchange files are not the four new files" : "netlist: stray exchange file");
+  for (const std::string& name : made)
+    if (!exists(name)) fuzz_fail("netlist: missing exchange file " + name);
   if (!written) return;
 
   ParsedCircuit circuit;
   if (!read_exchange_files(path, circuit)) fuzz_fail("netlist: the reader refused files that the parser wrote");
-  for (const char* suffix : kSuffixes)
-    if (exists(dir + "/net" + suffix)) fuzz_fail(std::string("netlist: net") + suffix + " was not deleted");
+  if (files_beside_netlist() != 0) fuzz_fail("netlist: an exchange file was not removed");
   check_circuit_shape(circuit, "netlist");
   if (circuit.n_vsrc != tables.n_vsrc || circuit.n_isrc != tables.n_isrc ||
       circuit.first_inductor_index != tables.n_nodes + 1)
@@ -152,18 +157,16 @@ void fuzz_exchange(std::string_view text) {
     parts[n_parts++] = text.substr(0, cut + 1);
     text.remove_prefix(cut + 4);
   }
-  if (summary_reaches_type_exit(parts[0])) return;
-
   const std::string dir = fuzz_scratch_dir();
   for (int k = 0; k < n_parts; ++k)
     if (!write_text(dir + "/x" + kSuffixes[k], parts[k])) fuzz_fail("cannot write an exchange file");
 
   ParsedCircuit circuit;
-  const bool read = read_exchange_files(dir + "/x.sp", circuit);
-  for (int k = 0; k < n_parts; ++k) {
-    if (exists(dir + "/x" + kSuffixes[k]) == read)
-      fuzz_fail(std::string("exchange: x") + kSuffixes[k] + (read ? " was not deleted" : " vanished though refused"));
-  }
+  bool source_type_unknown = false;
+  const bool read = read_exchange_files(dir + "/x.sp", circuit, &source_type_unknown);
+  if (read && source_type_unknown) fuzz_fail("exchange: an unknown source type was accepted");
+  for (int k = 0; k < n_parts; ++k)
+    if (!exists(dir + "/x" + kSuffixes[k])) fuzz_fail(std::string("exchange: x") + kSuffixes[k] + " was removed");
   if (read) {
     if (n_parts < 4) fuzz_fail("exchange: the reader accepted a missing file");
     check_circuit_shape(circuit, "exchange");

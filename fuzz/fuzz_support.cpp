@@ -1,14 +1,10 @@
 #include "fuzz_support.h"
 
-#include "util/number_text.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -33,8 +29,6 @@ void remove_scratch_at_exit() {
   clear_scratch_dir();
   (void) rmdir(scratch.c_str());
 }
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 }  // namespace
 
@@ -83,16 +77,20 @@ std::string read_text(const std::string& path) {
   return text.str();
 }
 
-void clear_scratch_dir() {
-  DIR* dir = opendir(fuzz_scratch_dir().c_str());
-  if (dir == nullptr) return;
+std::vector<std::string> scratch_entries() {
   std::vector<std::string> names;
+  DIR* dir = opendir(fuzz_scratch_dir().c_str());
+  if (dir == nullptr) return names;
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
   closedir(dir);
-  for (const std::string& name : names) (void) std::remove((fuzz_scratch_dir() + "/" + name).c_str());
+  return names;
+}
+
+void clear_scratch_dir() {
+  for (const std::string& name : scratch_entries()) (void) std::remove((fuzz_scratch_dir() + "/" + name).c_str());
 }
 
 bool has_nonlinear_card(std::string_view netlist) {
@@ -110,30 +108,6 @@ bool has_nonlinear_card(std::string_view netlist) {
     const size_t end = netlist.find('\n', at);
     if (end == std::string_view::npos) break;
     at = end + 1;
-  }
-  return false;
-}
-
-bool summary_reaches_type_exit(std::string_view summary) {
-  std::vector<std::string_view> words;
-  size_t at = 0;
-  while (at < summary.size()) {
-    while (at < summary.size() && is_space(summary[at])) ++at;
-    const size_t start = at;
-    while (at < summary.size() && !is_space(summary[at])) ++at;
-    if (at > start) words.push_back(summary.substr(start, at - start));
-  }
-  // The reader reaches the names only after three counts that parse.
-  if (words.size() < 3) return false;
-  int64_t counts[2] = {0, 0};
-  for (int k = 0; k < 2; ++k)
-    if (!parse_integer(words[k], counts[k]) || counts[k] < 0 || counts[k] > INT_MAX) return false;
-  const int64_t sources = counts[0] + counts[1];
-  // Name k is word 4 + 2k; any of them may be reached, whatever the port
-  // numbers between them say.
-  for (int64_t k = 0; k < sources && 4 + 2 * static_cast<size_t>(k) < words.size(); ++k) {
-    const char kind = words[4 + 2 * static_cast<size_t>(k)][0];
-    if (kind != 'V' && kind != 'v' && kind != 'I' && kind != 'i') return true;
   }
   return false;
 }

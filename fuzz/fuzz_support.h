@@ -2,16 +2,17 @@
 // console, the filters that keep inputs away from the tool's documented exits,
 // and the check that fails a run loudly.
 //
-// The tool ends the process on purpose in a few places (a nonlinear device
-// card: status 1; a source name of unknown kind in <stem>.data: status 1).
-// libFuzzer counts any exit of the target as a finding, so the targets skip
-// the inputs that reach those exits; every other exit (a LAPACK argument
-// check, a port-arrangement stop, an IT++ assertion) is a finding.
+// The tool ends the process on purpose in one place the targets reach (a
+// nonlinear device card: status 1). libFuzzer counts any exit of the target
+// as a finding, so the targets skip the inputs that reach it; every other exit
+// (a LAPACK argument check, a port-arrangement stop, an IT++ assertion) is a
+// finding.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A directory of this process's own, made on first use (under /dev/shm when it
 // exists, else under TMPDIR or /tmp) and removed at exit. Ends in no "/".
@@ -28,6 +29,9 @@ bool write_text(const std::string& path, std::string_view text);
 // The whole file, or "" when it cannot be read.
 std::string read_text(const std::string& path);
 
+// The names of the entries of the scratch directory, in no order.
+std::vector<std::string> scratch_entries();
+
 // Removes every entry of the scratch directory.
 void clear_scratch_dir();
 
@@ -36,11 +40,6 @@ void clear_scratch_dir();
 // J in either case. Checked on every line, also after lines that the parser
 // would refuse first, so it errs on the side of skipping.
 bool has_nonlinear_card(std::string_view netlist);
-
-// True when read_exchange_files could reach its unknown-source-type exit on
-// the summary text: one of the source names that the summary's counts say it
-// holds begins with a character other than V, v, I and i.
-bool summary_reaches_type_exit(std::string_view summary);
 
 // Reports a broken promise of the tool on standard error and aborts, which
 // libFuzzer records as a crash with the input that caused it.

@@ -2,6 +2,7 @@
 
 #include "reduction/sparse_build.h"
 #include "util/huge_pages.h"
+#include "util/made_files.h"
 #include "util/message_text.h"
 #include "util/number_text.h"
 #include "util/path.h"
@@ -14,7 +15,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <numeric>
 
@@ -252,38 +252,63 @@ void append_summary(std::string& out, const NetlistTables& t, const std::vector<
   }
 }
 
-// The exchange files that this process put in place last, each held open
-// from its rename until it is read back. Another run on the same stem (the
-// same netlist at once, or net.sp beside net.cir) may replace or delete the
-// names meanwhile: reading through these descriptors still gives exactly what
-// this run wrote, and a name is deleted only while it still stands for the
-// file this run put there. One set at a time: the driver reads a netlist's
-// files back right after its parse.
+// The exchange files that this process made last, each under a fresh name
+// beside the netlist and held open from its writing until it is read back.
+// Fresh names leave every file of the user's alone (net.data beside net.sp is
+// never replaced or removed), let runs on one stem at once each read their
+// own set, and a set that a killed run leaves behind stands in no later run's
+// way. A file is removed only while its name still stands for it. One set at
+// a time: the driver reads a netlist's files back right after its parse.
 struct HeldFiles {
-  std::string stem;                 // empty: nothing is held
-  int fd[4] = {-1, -1, -1, -1};     // per suffix, open for reading
-  FileId id[4];                     // per suffix, the file put at the name
+  std::string netlist;           // the netlist the set belongs to; empty: nothing is held
+  std::string path[4];           // per suffix, the fresh name the file was made at
+  int fd[4] = {-1, -1, -1, -1};  // per suffix, open for reading once written
+  FileId id[4];                  // per suffix, the file made
+  int slot[4] = {-1, -1, -1, -1};  // per suffix, its place in the list of made files
 };
 HeldFiles held;
 
-// Closes the held descriptors; with remove, also deletes the names that
-// still stand for the held files.
-void release_held(bool remove) {
+// Removes the held files (while their names still stand for them), closes
+// their descriptors and forgets them.
+void give_up_held() {
   for (int m = 0; m < 4; ++m) {
-    if (remove) (void) remove_if_same(held.stem + suffixes[m], held.id[m]);
+    if (held.id[m].known) (void) remove_if_same(held.path[m], held.id[m]);
+    forget_made_file(held.slot[m]);
     if (held.fd[m] >= 0) ::close(held.fd[m]);
+    held.path[m].clear();
     held.fd[m] = -1;
     held.id[m] = FileId();
+    held.slot[m] = -1;
   }
-  held.stem.clear();
+  held.netlist.clear();
 }
 
-// Puts the writer's file in place and holds it as file m of the stem's set.
+// Opens file m of the set at a fresh name beside the netlist, made where
+// nothing stands (no link followed), and notes it at once, so that a run
+// stopped by a signal from now on can remove it. False when no file can be
+// made there (w.error says why).
+bool open_exchange_file(TextWriter& w, const std::string& stem, int m) {
+  const std::string base = stem + suffixes[m];
+  // A name already taken (by chance, or by a file that only looks like one
+  // of ours) is never touched: another one is drawn.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = fresh_name(base);
+    if (open_new_writer(w, name)) {
+      held.path[m] = name;
+      held.id[m] = w.id;
+      held.slot[m] = note_made_file(name, w.id);
+      return true;
+    }
+    if (!file_id(name).known) return false;
+  }
+  return false;
+}
+
+// Finishes the writer's file and holds it open for reading as file m.
 bool finish_file(TextWriter& w, int m) {
   int fd = -1;
   if (!close_writer(w, &fd)) return false;
   held.fd[m] = fd;
-  held.id[m] = w.id;
   return true;
 }
 
@@ -332,15 +357,14 @@ bool write_files(const std::string& netlist_path, const std::string& stem, const
     std::cout << "** Error: no exchange files written for " << netlist_path << ": " << error << std::endl;
     return false;
   }
-  // Each file is written under a fresh name and renamed into place, so that
-  // a link or a file planted at its name is replaced, never written through.
-  release_held(false);
-  held.stem = stem;
+  // The previous set, should it still be held, is nobody's any more.
+  give_up_held();
+  held.netlist = netlist_path;
   TextWriter w;
   bool ok = true;
   int m = 0;
   for (; ok && m < 4; ++m) {
-    if (!open_replacing_writer(w, stem + suffixes[m])) {
+    if (!open_exchange_file(w, stem, m)) {
       ok = false;
     } else if (m == 0) {
       append_summary(w.buffer, t, names.rank);
@@ -351,8 +375,9 @@ bool write_files(const std::string& netlist_path, const std::string& stem, const
     }
   }
   if (ok) return true;
-  // A partial set of files would only mislead a later reader.
-  release_held(true);
+  // A partial set is of no use to anyone.
+  give_up_held();
+  // Named by what the file is; its fresh name is gone with it.
   std::cout << "** Error: could not write the exchange file " << stem << suffixes[m - 1] << ": " << w.error
             << std::endl;
   if (not_writable != nullptr) *not_writable = true;
@@ -366,6 +391,7 @@ struct WordSource {
   TextReader reader;
   std::string name;   // the file's name, for messages
   std::string error;  // why the file is damaged, once it is
+  bool source_type_unknown = false;  // a source name begins with no letter of a source kind
 };
 
 bool damaged(WordSource& in, const std::string& why) {
@@ -440,7 +466,8 @@ bool read_summary(WordSource& in, ParsedCircuit& c) {
     const char kind = name[0];
     if (kind != 'V' && kind != 'v' && kind != 'I' && kind != 'i') {
       std::cout << "** Error: the source type is unknown" << std::endl;
-      std::exit(1);
+      in.source_type_unknown = true;
+      return false;
     }
     const bool voltage = kind == 'V' || kind == 'v';
     if (voltage != (q <= c.n_vsrc))
@@ -520,18 +547,23 @@ bool read_entries(WordSource& in, int rows, int cols, int count, EntryBuffers& b
 }
 
 // Opens file m of the stem: through a copy of the held descriptor when this
-// process wrote the file (own), otherwise by its name.
+// process wrote the file (own), otherwise by its name. Either way messages
+// name it <stem><suffix>, what it is.
 bool open_file(const std::string& stem, int m, bool own, WordSource& source) {
   source.name = stem + suffixes[m];
   if (!own) return open_reader(source.reader, source.name);
   return open_reader(source.reader, fcntl(held.fd[m], F_DUPFD_CLOEXEC, 0));
 }
 
-// Everything read_exchange_files does before it deletes the files.
-bool read_files(const std::string& stem, bool own, ParsedCircuit& circuit) {
+// Everything read_exchange_files does before it gives up its own files.
+bool read_files(const std::string& stem, bool own, ParsedCircuit& circuit, bool& source_type_unknown) {
   WordSource in;
   if (!open_file(stem, 0, own, in)) return report_open_failure(in.name);
-  if (!read_summary(in, circuit)) return report(in);
+  if (!read_summary(in, circuit)) {
+    // That refusal has its own message.
+    source_type_unknown = in.source_type_unknown;
+    return source_type_unknown ? false : report(in);
+  }
   close_reader(in.reader);
 
   itpp::Sparse_Mat<double>* targets[3] = {&circuit.G, &circuit.C, &circuit.B};
@@ -566,17 +598,7 @@ bool write_exchange_files(const std::string& netlist_path, const NetlistTables& 
   const std::string stem = path_stem(netlist_path);
   std::string error;
   int n = 0, p = 0;
-  bool ok = true;
-  // A netlist named <stem>.data (or .dataG, ...) would be overwritten by its
-  // own exchange file and then deleted with it.
-  for (const char* suffix : suffixes) {
-    if (ok && same_file(stem + suffix, netlist_path)) {
-      error = "its exchange file " + stem + suffix + " would overwrite the netlist itself; rename the netlist";
-      ok = false;
-    }
-  }
-  ok = ok && check_tables(t, n, p, error);
-  if (!ok) {
+  if (!check_tables(t, n, p, error)) {
     std::cout << "** Error: no exchange files written for " << netlist_path << ": " << error << std::endl;
     return false;
   }
@@ -585,22 +607,25 @@ bool write_exchange_files(const std::string& netlist_path, const NetlistTables& 
   return write_files<uint64_t>(netlist_path, stem, t, n, p, error, not_writable);
 }
 
-bool read_exchange_files(const std::string& netlist_path, ParsedCircuit& circuit) {
+bool read_exchange_files(const std::string& netlist_path, ParsedCircuit& circuit, bool* source_type_unknown) {
   const std::string stem = path_stem(netlist_path);
-  // The files this process wrote for the stem are read through the
-  // descriptors held since; files it did not write, by their names. The set
-  // stays held while it is read, so that a run that stops meanwhile (out of
-  // memory) can still give it up.
-  const bool own = !held.stem.empty() && held.stem == stem;
-  const bool read = read_files(stem, own, circuit);
-  if (own) {
-    release_held(read);
-  } else if (read) {
-    for (const char* suffix : suffixes) (void) std::remove((stem + suffix).c_str());
-  }
+  // The set stays held while it is read, so that a run that stops meanwhile
+  // (out of memory) can still give it up.
+  const bool own = !held.netlist.empty() && held.netlist == netlist_path;
+  bool unknown = false;
+  const bool read = read_files(stem, own, circuit, unknown);
+  if (source_type_unknown != nullptr) *source_type_unknown = unknown;
+  // The run is done with its own files whatever the outcome; files it did
+  // not make are not its to remove.
+  if (own) give_up_held();
   return read;
 }
 
+std::vector<std::string> exchange_file_names(const std::string& netlist_path) {
+  if (held.netlist.empty() || held.netlist != netlist_path) return {};
+  return std::vector<std::string>(held.path, held.path + 4);
+}
+
 void discard_exchange_files(const std::string& netlist_path) {
-  if (!held.stem.empty() && held.stem == path_stem(netlist_path)) release_held(true);
+  if (!held.netlist.empty() && held.netlist == netlist_path) give_up_held();
 }

@@ -1,16 +1,20 @@
 // Exchange files between the netlist parser and the reduction driver.
 //
-// The parser writes its result as four text files beside the netlist:
-// <stem>.data (the circuit summary) and <stem>.dataG, <stem>.dataC,
-// <stem>.dataB (one triplet matrix each); the driver reads them back into
-// sparse matrices and name lists and deletes them.
+// The parser writes its result as four text files beside the netlist, the
+// circuit summary and one triplet matrix each for G, C and B; the driver reads
+// them back into sparse matrices and name lists, after which they are removed.
 //
-// Each file is written under a fresh name in the same directory and renamed
-// into place, so that a link or a file planted at the name is replaced, never
-// written through, and the process holds each one open until it reads it
-// back: two runs that share the names (the same netlist at once, or net.sp
-// beside net.cir) each read exactly what they wrote, and each deletes a name
-// only while it still stands for its own file.
+// They are made under fresh names, <stem>.data.XXXXXX, <stem>.dataG.XXXXXX,
+// <stem>.dataC.XXXXXX and <stem>.dataB.XXXXXX (six random letters and digits,
+// drawn again while the name is taken), where nothing stands, and the process
+// holds each one open until it reads it back. So a file of the user's at
+// <stem>.data or any other name is never replaced, written through (a link) or
+// removed; runs on one stem at once (the same netlist twice, or net.sp beside
+// net.cir) each read exactly what they wrote; and what a run killed outright
+// leaves behind stands in no later run's way. Each file is noted in the list
+// of made files (util/made_files.h) from the moment it exists until it is
+// removed, so that a run stopped by a signal can remove it. Messages name a
+// file by what it is, <stem>.data and so on.
 //
 // <stem>.data, every line ending in a line feed:
 //   n_vsrc / n_isrc / first_inductor_index (N + 1), one per line;
@@ -70,19 +74,18 @@ struct NetlistTables {
   std::vector<std::string> isrc_terminals;
 };
 
-// Writes <stem>.data, .dataG, .dataC and .dataB of netlist_path (stem: the path
-// up to its last ".") from tables; the matrix order n is the number of names
-// with an unknown number of 1 or more. Before any file is written it checks
-// what the files rely on (unknown and port numbers distinct and in range, every
-// stamp on unknowns and ports, summed values finite, source and terminal names
-// non-empty and free of white space, voltage-source names beginning with V or v
-// and current-source names with I or i), and that no exchange file is the
-// netlist itself (a netlist named <stem>.data); on a failure, or when a file
-// cannot be written completely (or something other than a regular file or a
-// link stands at its name), it prints an "** Error: " line, removes the files
-// it has written and returns false. not_writable, when given, tells the two
-// apart: true when a file could not be written, false when the tables were
-// refused.
+// Writes the four exchange files of netlist_path beside it (stem: the path up
+// to the last "." of its file name), each under a fresh name, and holds them
+// for read_exchange_files; a set still held from an earlier call is removed
+// first. The matrix order n is the number of names with an unknown number of
+// 1 or more. Before any file is written it checks what the files rely on
+// (unknown and port numbers distinct and in range, every stamp on unknowns and
+// ports, summed values finite, source and terminal names non-empty and free of
+// white space, voltage-source names beginning with V or v and current-source
+// names with I or i); on a failure, or when a file cannot be made or written
+// completely, it prints an "** Error: " line, removes the files it has made
+// and returns false. not_writable, when given, tells the two apart: true when
+// a file could not be written, false when the tables were refused.
 bool write_exchange_files(const std::string& netlist_path, const NetlistTables& tables,
                           bool* not_writable = nullptr);
 
@@ -103,21 +106,31 @@ struct ParsedCircuit {
   std::vector<std::string> isrc_terminals;
 };
 
-// Reads <stem>.data, .dataG, .dataC, .dataB into circuit and deletes the four
-// files. The files that this process wrote last for the stem are read
-// through the descriptors it holds, whatever stands at their names by now,
-// and their names are deleted only while they still stand for them; other
-// files are opened and deleted by name. Returns false, after an "** Error: " line naming the file, when one
-// cannot be opened or is damaged (fewer numbers than its counts say, a word
-// where a number belongs, a value that is not finite, a row or column number
-// beyond its header, a port number out of range or given twice, terminal
-// counts other than twice the source counts, matrix sizes that disagree with
-// each other); the files then stay on disk and circuit holds what was read so
-// far. A source name that begins with a letter other than V, v, I or i ends the
-// process with status 1 after "** Error: the source type is unknown".
-bool read_exchange_files(const std::string& netlist_path, ParsedCircuit& circuit);
+// Reads the exchange files of netlist_path into circuit. When this process
+// wrote them (write_exchange_files with the same path, not yet read back or
+// given up), they are read through the descriptors it holds, whatever stands at
+// their names by now, and then removed, whatever the outcome. Otherwise the
+// files <stem>.data, .dataG, .dataC and .dataB are read by name and left in
+// place: the reader removes only what this process made.
+//
+// Returns false, after an "** Error: " line, when a file cannot be opened or
+// is damaged (fewer numbers than its counts say, a word where a number
+// belongs, a value that is not finite, a row or column number beyond its
+// header, a port number out of range or given twice, terminal counts other
+// than twice the source counts, matrix sizes that disagree with each other);
+// circuit then holds what was read so far. A source name that begins with a
+// letter other than V, v, I or i gives false after "** Error: the source type
+// is unknown", and sets *source_type_unknown (when given; false otherwise),
+// since the run cannot go on past it.
+bool read_exchange_files(const std::string& netlist_path, ParsedCircuit& circuit,
+                         bool* source_type_unknown = nullptr);
+
+// The fresh names of the four files (.data, .dataG, .dataC, .dataB in this
+// order) that this process wrote for netlist_path and holds; empty when it
+// holds none for it.
+std::vector<std::string> exchange_file_names(const std::string& netlist_path);
 
 // Gives up the exchange files that this process wrote for netlist_path and
-// has not read back: their names are deleted (while they still stand for
+// has not read back: they are removed (while their names still stand for
 // them). For a run that stops between the parse and the reading.
 void discard_exchange_files(const std::string& netlist_path);

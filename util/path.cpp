@@ -1,16 +1,42 @@
 #include "util/path.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 std::string path_stem(const std::string& path) {
+  const size_t slash = path.rfind('/');
   const size_t dot = path.rfind('.');
-  return dot == std::string::npos ? path : path.substr(0, dot);
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+  return path.substr(0, dot);
+}
+
+std::string fresh_name(const std::string& base) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const size_t kinds = sizeof letters - 1;
+  // The kernel's random bytes; should they be unavailable, the clock, the
+  // process and a count still differ from call to call and between runs.
+  static uint64_t count = 0;
+  uint64_t bits = 0;
+  if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+    struct timespec now {};
+    (void) clock_gettime(CLOCK_REALTIME, &now);
+    bits = (uint64_t(now.tv_sec) * 1000000007u) ^ uint64_t(now.tv_nsec) ^ (uint64_t(getpid()) << 40) ^ (++count << 20);
+    bits *= 0x9E3779B97F4A7C15u;  // spreads the mixed bits over the six letters
+  }
+  std::string name = base + ".";
+  for (int k = 0; k < 6; ++k) {
+    name += letters[bits % kinds];
+    bits /= kinds;
+  }
+  return name;
 }
 
 namespace {

@@ -5,9 +5,18 @@
 
 #include <string>
 
-// The path up to its last "." (the whole path when it has none; a "." in a
-// directory name counts too): "dir/net.old.sp" -> "dir/net.old", "run.1/net" -> "run".
+// The path up to the last "." of its file name (its last component); the
+// whole path when the file name has none, whatever dots its directories hold:
+// "dir/net.old.sp" -> "dir/net.old", "run.1/net" -> "run.1/net". The default
+// output and the companion files are named from it, so a dot in a directory
+// name must not lead them out of the netlist's own name.
 std::string path_stem(const std::string& path);
+
+// base followed by "." and six random letters and digits, for a file that is
+// to be made where nothing stands: "net.dataG" -> "net.dataG.k3Qz8a". Two
+// calls, also in two processes, almost never give the same name; a caller
+// that finds the name taken asks again.
+std::string fresh_name(const std::string& base);
 
 // The directory part of path ("." when it has none, "/" for a file in the
 // root) and its last component.

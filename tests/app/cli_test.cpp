@@ -266,7 +266,7 @@ TEST_F(OutputName, IsFormedFromTheStemOfTheInputPath) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"dir/net.old.sp", "dir/net.old_r.sp"},
       {"net", "net_r.sp"},
-      {"run.1/net", "run_r.sp"},
+      {"run.1/net", "run.1/net_r.sp"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);

@@ -5,6 +5,7 @@
 // the messages and the whole tree of files the run leaves: what it must
 // leave, what it must remove, and that nothing else changed.
 #include "circuit_truth.h"
+#include "file_tree.h"
 #include "netlist_truth.h"
 #include "tool_run.h"
 
@@ -127,44 +128,6 @@ ToolRun run_limited(const std::string& dir, const std::string& args, const Limit
   const pid_t pid = start_tool(dir, args, limits, out_fd, err_fd);
   if (pid < 0) return ToolRun();
   return finish_tool(pid, out_fd, err_fd);
-}
-
-// ------------------------------------------------------------ the files a run leaves
-
-struct Entry {
-  char kind = 'f';   // 'f' regular file, 'd' directory, 'l' link, 'o' anything else
-  std::string data;  // a file's content, a link's target
-  bool operator==(const Entry& other) const { return kind == other.kind && data == other.data; }
-};
-using Tree = std::map<std::string, Entry>;
-
-// Everything under root, by path relative to it; links are not followed.
-Tree snapshot(const fs::path& root) {
-  Tree tree;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string rel = it->path().lexically_relative(root).string();
-    Entry e;
-    const fs::file_status st = it->symlink_status();
-    if (fs::is_symlink(st)) {
-      e.kind = 'l';
-      e.data = fs::read_symlink(it->path()).string();
-    } else if (fs::is_directory(st)) {
-      e.kind = 'd';
-    } else if (fs::is_regular_file(st)) {
-      e.data = read_file(it->path().string());
-    } else {
-      e.kind = 'o';
-    }
-    tree[rel] = e;
-  }
-  return tree;
-}
-
-std::string describe(const Tree& tree) {
-  std::string text;
-  for (const auto& [path, e] : tree)
-    text += "  " + path + " (" + e.kind + ", " + std::to_string(e.data.size()) + " bytes)\n";
-  return text;
 }
 
 // ------------------------------------------------------------ netlists
@@ -473,16 +436,19 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"output_named_like_a_piece_file", split_in_run(split3_int(), "0 3\n"), "-i net.sp -o intercon1",
                  nullptr, 255,
                  {"** Error: the output file intercon1 is one of the files that a split run makes and deletes in the "
-                  "working directory (intercon1 to intercon3, each with .data, .dataG, .dataC, .dataB); choose "
-                  "another with -o"},
+                  "working directory (intercon1 to intercon3); choose another with -o"},
                  {"** reducing"},
                  nothing_changes(),
                  {}},
+        // The exchange files take fresh names: a name like theirs is free.
         FileCase{"output_named_like_a_piece_exchange_file", split_in_run(split3_int(), "0 3\n"),
-                 "-i net.sp -o ./intercon3.dataG", nullptr, 255,
-                 {"** Error: the output file ./intercon3.dataG is one of the files"}, {"** reducing"},
-                 nothing_changes(),
-                 {}},
+                 "-i net.sp -o ./intercon3.dataG", nullptr, 0, {"** reducing intercon3"},
+                 {"** Error: the output file"},
+                 [](Tree& t) {
+                   t.erase("run/net.int");
+                   t.erase("run/net.info");
+                 },
+                 {{"run/intercon3.dataG", split_output({"intercon1", "intercon2", "intercon3"}, {})}}},
         FileCase{"output_linked_to_a_piece_file",
                  [](const fs::path& base) {
                    split_in_run(split3_int(), "0 3\n")(base);
@@ -598,8 +564,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"** done"},
                  nothing_changes(),
                  {{"run/net_r.sp", header_alone}}},
-        // Links planted where the exchange files go are replaced, never
-        // followed: what they point to is untouched, and the model is right.
+        // Links planted at the exchange files' names are neither followed nor
+        // replaced (the files take fresh names): the links and what they
+        // point to are untouched, and the model is right.
         FileCase{"links_planted_at_the_exchange_files",
                  [](const fs::path& base) {
                    put(base, "run/net.sp", ladder(20, 10, 1e-12, 100));
@@ -609,22 +576,16 @@ INSTANTIATE_TEST_SUITE_P(
                    }
                  },
                  "-i net.sp -q 2", nullptr, 0, {"** done"}, {"Error"},
-                 [](Tree& t) {
-                   for (const char* suffix : {".data", ".dataG", ".dataC", ".dataB"})
-                     t.erase(std::string("run/net") + suffix);
-                 },
+                 nothing_changes(),
                  {{"run/net_r.sp", [](const std::string& path) { expect_ladder_model(path, 20, 10, 1e-12, 100); }}}},
         FileCase{"pipe_planted_at_an_exchange_file",
                  [](const fs::path& base) {
                    put(base, "run/net.sp", ladder(20, 10, 1e-12, 100));
                    ASSERT_EQ(mkfifo((base / "run" / "net.dataC").c_str(), 0644), 0);
                  },
-                 "-i net.sp -q 2", nullptr, 1,
-                 {"** Error: could not write the exchange file net.dataC: something other than a regular file "
-                  "stands at that name"},
-                 {"** done"},
+                 "-i net.sp -q 2", nullptr, 0, {"** done"}, {"Error"},
                  nothing_changes(),
-                 {{"run/net_r.sp", header_alone}}}),
+                 {{"run/net_r.sp", [](const std::string& path) { expect_ladder_model(path, 20, 10, 1e-12, 100); }}}}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ memory

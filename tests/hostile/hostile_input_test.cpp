@@ -455,19 +455,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {"** Error: cannot write the output file /dev/full"}, "", Output::none, "", {}},
         HostileCase{"output_is_the_input", one("net.sp", ladder()), "-i net.sp -o ./net.sp", 255,
                     {"** Error: the output file ./net.sp is the input file"}, "", Output::none, "", {}},
-        HostileCase{"output_is_an_exchange_file", one("net.sp", ladder()), "-i net.sp -o net.dataG", 255,
-                    {"** Error: the output file net.dataG is one of the files that the tool keeps beside the input"}, "net.dataG",
-                    Output::none, "", {}},
-        // Its exchange file <stem>.data would be the netlist itself.
-        HostileCase{"input_named_like_an_exchange_file", one("net.data", ladder()), "-i net.data -o out.sp", 1,
-                    {"its exchange file net.data would overwrite the netlist itself"}, "out.sp", Output::header_only, "",
-                    {}},
+        // The exchange files take fresh names: a name like theirs is free
+        // for the output and the input.
+        HostileCase{"output_is_named_like_an_exchange_file", one("net.sp", ladder()), "-i net.sp -o net.dataG", 0,
+                    {"** done"}, "net.dataG", Output::reduced, "net.sp", {}},
+        HostileCase{"input_named_like_an_exchange_file", one("net.data", ladder()), "-i net.data -o out.sp", 0,
+                    {"** done"}, "out.sp", Output::reduced, "net.data", {}},
         HostileCase{"input_without_a_dot", one("net", ladder()), "-i net", 0, {"** done"}, "net_r.sp",
                     Output::reduced, "net", {}},
         HostileCase{"input_with_several_dots", one("a.b.c.sp", ladder()), "-i a.b.c.sp", 0, {"** done"},
                     "a.b.c_r.sp", Output::reduced, "a.b.c.sp", {}},
         HostileCase{"input_whose_only_dot_is_in_its_directory", one("run.1/net", ladder()), "-i run.1/net", 0,
-                    {"** done"}, "run_r.sp", Output::reduced, "run.1/net", {}},
+                    {"** done"}, "run.1/net_r.sp", Output::reduced, "run.1/net", {}},
         // A split netlist whose output cannot be made keeps its .int and .info.
         HostileCase{"split_netlist_with_unwritable_output",
                     [] {

@@ -1,13 +1,15 @@
 // The exchange files: exact contents for a hand-checked circuit, a bit-exact
-// round trip of random tables against an independent ordered-map model, and
-// the refusal of damaged files.
+// round trip of random tables against an independent ordered-map model, the
+// refusal of damaged files, and files of the user's at the exchange names.
 #include "netlist/exchange_files.h"
 #include "netlist/parser.h"
+#include "util/made_files.h"
 
 #include "circuit_truth.h"
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,16 +24,64 @@ namespace {
 
 const char* const kSuffixes[] = {".data", ".dataG", ".dataC", ".dataB"};
 
+// The text of exchange file m (0: .data, .. 3: .dataB) that this process
+// wrote for netlist and holds, "" when it holds none.
+std::string held_text(const std::string& netlist, int m) {
+  const std::vector<std::string> names = exchange_file_names(netlist);
+  return names.size() == 4 ? ScratchDir::read_file(names[m]) : std::string();
+}
+
+// Parses netlist: the names of the four exchange files that the parse made
+// and this process holds (none when it failed).
+std::vector<std::string> parse_and_hold(const std::string& netlist) {
+  EXPECT_EQ(parse_netlist(netlist), 1);
+  return exchange_file_names(netlist);
+}
+
+// names are <stem><suffix>.XXXXXX (six characters), one per suffix in order.
+void expect_fresh_names(const std::vector<std::string>& names, const std::string& stem) {
+  ASSERT_EQ(names.size(), 4u);
+  for (int m = 0; m < 4; ++m) {
+    const std::string prefix = stem + kSuffixes[m] + ".";
+    EXPECT_EQ(names[m].compare(0, prefix.size(), prefix), 0) << names[m];
+    EXPECT_EQ(names[m].size(), prefix.size() + 6) << names[m];
+  }
+}
+
+// The worked example's four exchange files beside netlist: this process's own
+// (written by a parse, held) or another's (copies of the fixtures, read by
+// name). Returns the name of file m.
+std::string place_worked_example_files(const ScratchDir& scratch, const std::string& netlist, bool own, int m) {
+  if (own) {
+    const std::vector<std::string> names = parse_and_hold(netlist);
+    return names.size() == 4 ? names[m] : std::string();
+  }
+  for (const char* suffix : kSuffixes) scratch.copy_fixture(std::string("worked_example") + suffix);
+  return scratch.path(std::string("worked_example") + kSuffixes[m]);
+}
+
+// The names of the entries of dir, sorted.
+std::vector<std::string> entries(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // The four files of the hand-checked circuit V9 a 0 1 / V10 b 0 1 / R1 a b 2 /
 // C1 b 0 1: V10 sorts before V9, and capitals before lower case.
 TEST(ExchangeFiles, WorkedExampleGivesExactlyTheExpectedFiles) {
   ScratchDir scratch;
   const std::string netlist = scratch.copy_fixture("worked_example.sp");
-  ASSERT_EQ(parse_netlist(netlist), 1);
-  for (const char* suffix : kSuffixes) {
-    SCOPED_TRACE(suffix);
-    EXPECT_EQ(ScratchDir::read_file(scratch.path(std::string("worked_example") + suffix)),
-              ScratchDir::read_file(std::string(QUREL_TEST_DATA_DIR) + "/netlist/worked_example" + suffix));
+  // Four new files beside the netlist, <stem><suffix>.XXXXXX, and nothing else.
+  const std::vector<std::string> names = parse_and_hold(netlist);
+  expect_fresh_names(names, scratch.path("worked_example"));
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(entries(scratch.dir).size(), 5u);
+  for (int m = 0; m < 4; ++m) {
+    SCOPED_TRACE(kSuffixes[m]);
+    EXPECT_EQ(ScratchDir::read_file(names[m]),
+              ScratchDir::read_file(std::string(QUREL_TEST_DATA_DIR) + "/netlist/worked_example" + kSuffixes[m]));
   }
 
   ParsedCircuit c;
@@ -51,28 +101,49 @@ TEST(ExchangeFiles, WorkedExampleGivesExactlyTheExpectedFiles) {
   EXPECT_EQ(truth::to_dense(c.G), G_expected);
   EXPECT_EQ(truth::to_dense(c.C), C_expected);
   EXPECT_EQ(truth::to_dense(c.B), B_expected);
-  for (const char* suffix : kSuffixes) EXPECT_FALSE(scratch.exists(std::string("worked_example") + suffix)) << suffix;
+  EXPECT_EQ(entries(scratch.dir), std::vector<std::string>{"worked_example.sp"});
+  EXPECT_TRUE(exchange_file_names(netlist).empty());
 }
 
-// Another run on the same stem (net.sp beside net.cir, or the same netlist
-// at once) puts its own files at the names between this run's parse and its
-// reading: this run still reads what it wrote, and leaves the other's files.
-TEST(ExchangeFiles, OwnFilesAreReadWhateverStandsAtTheirNames) {
+// Files of the user's at the exchange names are neither replaced nor
+// removed; and files that another run puts at this run's own fresh names (a
+// rename over them) are left alone while this run still reads what it wrote.
+TEST(ExchangeFiles, OwnFilesAreReadAndNoOtherFileIsTouched) {
   ScratchDir scratch;
   const std::string netlist = scratch.copy_fixture("worked_example.sp");
-  ASSERT_EQ(parse_netlist(netlist), 1);
-  for (const char* suffix : kSuffixes) {
-    const std::string name = std::string("worked_example") + suffix;
-    std::remove(scratch.path(name).c_str());
-    (void) scratch.write(name, "another run's file\n");
+  for (const char* suffix : kSuffixes) (void) scratch.write(std::string("worked_example") + suffix, "user's file\n");
+  const std::vector<std::string> names = parse_and_hold(netlist);
+  ASSERT_EQ(names.size(), 4u);
+  for (const std::string& name : names) {
+    (void) scratch.write("other", "another run's file\n");
+    ASSERT_EQ(std::rename(scratch.path("other").c_str(), name.c_str()), 0);
   }
   ParsedCircuit c;
   ASSERT_TRUE(read_exchange_files(netlist, c));
   EXPECT_EQ(c.vsrc_names, (std::vector<std::string>{"V9", "V10"}));
   EXPECT_EQ(truth::to_dense(c.G), itpp::mat("0.5 -0.5 1 0; -0.5 0.5 0 1; -1 0 0 0; 0 -1 0 0"));
   for (const char* suffix : kSuffixes)
-    EXPECT_EQ(ScratchDir::read_file(scratch.path(std::string("worked_example") + suffix)), "another run's file\n")
-        << suffix;
+    EXPECT_EQ(ScratchDir::read_file(scratch.path(std::string("worked_example") + suffix)), "user's file\n") << suffix;
+  for (const std::string& name : names) EXPECT_EQ(ScratchDir::read_file(name), "another run's file\n") << name;
+  EXPECT_EQ(entries(scratch.dir).size(), 9u);
+}
+
+// Each write makes a set of its own under new names, and gives up the set
+// that an earlier write left unread.
+TEST(ExchangeFiles, EachWriteMakesANewSetAndGivesUpTheLast) {
+  ScratchDir scratch;
+  const std::string netlist = scratch.copy_fixture("worked_example.sp");
+  const std::vector<std::string> first = parse_and_hold(netlist);
+  ASSERT_EQ(first.size(), 4u);
+  // A second parse gives up the first set and makes four other names.
+  const std::vector<std::string> second = parse_and_hold(netlist);
+  ASSERT_EQ(second.size(), 4u);
+  for (int m = 0; m < 4; ++m) {
+    EXPECT_NE(first[m], second[m]);
+    EXPECT_FALSE(std::filesystem::exists(first[m])) << first[m];
+  }
+  discard_exchange_files(netlist);
+  EXPECT_EQ(entries(scratch.dir), std::vector<std::string>{"worked_example.sp"});
 }
 
 // A run that stops between its parse and its reading gives up its own files
@@ -80,13 +151,16 @@ TEST(ExchangeFiles, OwnFilesAreReadWhateverStandsAtTheirNames) {
 TEST(ExchangeFiles, DiscardRemovesOnlyThisProcesssFiles) {
   ScratchDir scratch;
   const std::string netlist = scratch.copy_fixture("worked_example.sp");
-  ASSERT_EQ(parse_netlist(netlist), 1);
-  std::remove(scratch.path("worked_example.dataC").c_str());
-  (void) scratch.write("worked_example.dataC", "another run's file\n");
+  (void) scratch.write("worked_example.dataC", "user's file\n");
+  const std::vector<std::string> names = parse_and_hold(netlist);
+  ASSERT_EQ(names.size(), 4u);
+  (void) scratch.write("other", "another run's file\n");
+  ASSERT_EQ(std::rename(scratch.path("other").c_str(), names[1].c_str()), 0);
   discard_exchange_files(netlist);
-  for (const char* suffix : {".data", ".dataG", ".dataB"})
-    EXPECT_FALSE(scratch.exists(std::string("worked_example") + suffix)) << suffix;
-  EXPECT_EQ(ScratchDir::read_file(scratch.path("worked_example.dataC")), "another run's file\n");
+  EXPECT_TRUE(exchange_file_names(netlist).empty());
+  for (int m : {0, 2, 3}) EXPECT_FALSE(std::filesystem::exists(names[m])) << names[m];
+  EXPECT_EQ(ScratchDir::read_file(names[1]), "another run's file\n");
+  EXPECT_EQ(ScratchDir::read_file(scratch.path("worked_example.dataC")), "user's file\n");
   // Nothing is held any more: the reader now goes by the names.
   ParsedCircuit c;
   testing::internal::CaptureStdout();
@@ -99,8 +173,8 @@ TEST(ExchangeFiles, CircuitWithoutSources) {
   ScratchDir scratch;
   const std::string netlist = scratch.write("nosrc.sp", "R1 a b 1\nC1 b 0 1\n");
   ASSERT_EQ(parse_netlist(netlist), 1);
-  EXPECT_EQ(ScratchDir::read_file(scratch.path("nosrc.data")), "0\n0\n3\n0 0\n\n\n");
-  EXPECT_EQ(ScratchDir::read_file(scratch.path("nosrc.dataB")), "2 0 0\n");
+  EXPECT_EQ(held_text(netlist, 0), "0\n0\n3\n0 0\n\n\n");
+  EXPECT_EQ(held_text(netlist, 3), "2 0 0\n");
   ParsedCircuit c;
   ASSERT_TRUE(read_exchange_files(netlist, c));
   EXPECT_EQ(c.B.rows(), 2);
@@ -112,23 +186,29 @@ TEST(ExchangeFiles, EmptyNetlistGivesEmptyMatrices) {
   ScratchDir scratch;
   const std::string netlist = scratch.write("empty.sp", "* nothing but a comment\n");
   ASSERT_EQ(parse_netlist(netlist), 1);
-  EXPECT_EQ(ScratchDir::read_file(scratch.path("empty.data")), "0\n0\n1\n0 0\n\n\n");
-  EXPECT_EQ(ScratchDir::read_file(scratch.path("empty.dataG")), "0 0 0\n");
+  EXPECT_EQ(held_text(netlist, 0), "0\n0\n1\n0 0\n\n\n");
+  EXPECT_EQ(held_text(netlist, 1), "0 0 0\n");
   ParsedCircuit c;
   ASSERT_TRUE(read_exchange_files(netlist, c));
   EXPECT_EQ(c.G.rows(), 0);
   EXPECT_EQ(c.first_inductor_index, 1);
 }
 
-TEST(ExchangeFiles, StemEndsAtTheLastDotEvenInADirectoryName) {
+// The files lie beside the netlist and take its own name, not a name cut at a
+// dot of its directory: run.1/net gives run.1/net.data.XXXXXX, and the
+// directory above, with files named run.*, stays as it was.
+TEST(ExchangeFiles, StemEndsAtTheLastDotOfTheFileName) {
   ScratchDir scratch;
   const std::string netlist = scratch.write("run.1/net", "I1 a 0 1\nR1 a 0 1\n");
-  ASSERT_EQ(parse_netlist(netlist), 1);
-  for (const char* suffix : kSuffixes) EXPECT_TRUE(scratch.exists(std::string("run") + suffix)) << suffix;
+  for (const char* name : {"run.data", "run.dataG", "run.int"}) (void) scratch.write(name, "user's file\n");
+  expect_fresh_names(parse_and_hold(netlist), scratch.path("run.1/net"));
   ParsedCircuit c;
   ASSERT_TRUE(read_exchange_files(netlist, c));
   EXPECT_EQ(c.isrc_names, (std::vector<std::string>{"I1"}));
-  for (const char* suffix : kSuffixes) EXPECT_FALSE(scratch.exists(std::string("run") + suffix)) << suffix;
+  EXPECT_EQ(entries(scratch.dir / "run.1"), std::vector<std::string>{"net"});
+  EXPECT_EQ(entries(scratch.dir), (std::vector<std::string>{"run.1", "run.data", "run.dataG", "run.int"}));
+  for (const char* name : {"run.data", "run.dataG", "run.int"})
+    EXPECT_EQ(ScratchDir::read_file(scratch.path(name)), "user's file\n") << name;
 }
 
 // ---------------------------------------------------------------- round trip
@@ -243,9 +323,9 @@ void expect_round_trip(const ScratchDir& scratch, const NetlistTables& t, int n,
   ASSERT_TRUE(write_exchange_files(netlist, t));
 
   const std::string g_text = expected_triplets(t, t.g_stamps, false, n, n);
-  EXPECT_EQ(ScratchDir::read_file(scratch.path("random.dataG")), g_text);
-  EXPECT_EQ(ScratchDir::read_file(scratch.path("random.dataC")), expected_triplets(t, t.c_stamps, false, n, n));
-  EXPECT_EQ(ScratchDir::read_file(scratch.path("random.dataB")), expected_triplets(t, t.b_stamps, true, n, nv + ni));
+  EXPECT_EQ(held_text(netlist, 1), g_text);
+  EXPECT_EQ(held_text(netlist, 2), expected_triplets(t, t.c_stamps, false, n, n));
+  EXPECT_EQ(held_text(netlist, 3), expected_triplets(t, t.b_stamps, true, n, nv + ni));
 
   ParsedCircuit c;
   ASSERT_TRUE(read_exchange_files(netlist, c));
@@ -465,7 +545,9 @@ TEST(ExchangeFiles, WriterRefusesTablesTheFilesCannotHold) {
     EXPECT_FALSE(write_exchange_files(scratch.path("bad.sp"), t));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("** Error: ", 0), 0u) << out;
-    for (const char* suffix : kSuffixes) EXPECT_FALSE(scratch.exists(std::string("bad") + suffix)) << suffix;
+    // Nothing made for bad.sp; good.sp's set is still there.
+    EXPECT_TRUE(exchange_file_names(scratch.path("bad.sp")).empty());
+    EXPECT_EQ(entries(scratch.dir).size(), 4u);
   }
 }
 
@@ -485,7 +567,11 @@ void edit(const std::string& path, const std::string& from, const std::string& t
   std::ofstream(path, std::ios::binary) << text;
 }
 
-TEST(ExchangeFiles, DamagedFilesAreRefusedAndKept) {
+// Damage is found in files read by name, which are then kept, and in the
+// files this process wrote (held open under their fresh names), which are
+// then removed: the run is done with them either way. The message names the
+// file by what it is, <stem><suffix>.
+TEST(ExchangeFiles, DamagedFilesAreRefused) {
   struct Case {
     const char* suffix;
     const char* from;
@@ -512,18 +598,25 @@ TEST(ExchangeFiles, DamagedFilesAreRefusedAndKept) {
       {".dataB", "4 2 2", "5 2 2"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.suffix) + ": " + c.from + " -> " + c.to);
-    ScratchDir scratch;
-    const std::string netlist = scratch.copy_fixture("worked_example.sp");
-    ASSERT_EQ(parse_netlist(netlist), 1);
-    const std::string file = scratch.path(std::string("worked_example") + c.suffix);
-    edit(file, c.from, c.to);
-    ParsedCircuit circuit;
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(read_exchange_files(netlist, circuit));
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.rfind("** Error: the exchange file " + file + " is damaged: ", 0), 0u) << out;
-    for (const char* suffix : kSuffixes) EXPECT_TRUE(scratch.exists(std::string("worked_example") + suffix)) << suffix;
+    for (const bool own : {false, true}) {
+      SCOPED_TRACE(std::string(c.suffix) + ": " + c.from + " -> " + c.to + (own ? " (own files)" : " (by name)"));
+      ScratchDir scratch;
+      const std::string netlist = scratch.copy_fixture("worked_example.sp");
+      const int m = static_cast<int>(std::find_if(std::begin(kSuffixes), std::end(kSuffixes),
+                                                  [&](const char* s) { return std::strcmp(s, c.suffix) == 0; }) -
+                                     std::begin(kSuffixes));
+      const std::string file = scratch.path(std::string("worked_example") + c.suffix);
+      edit(place_worked_example_files(scratch, netlist, own, m), c.from, c.to);
+      const std::vector<std::string> before = entries(scratch.dir);
+      ParsedCircuit circuit;
+      bool source_type_unknown = true;
+      testing::internal::CaptureStdout();
+      EXPECT_FALSE(read_exchange_files(netlist, circuit, &source_type_unknown));
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(out.rfind("** Error: the exchange file " + file + " is damaged: ", 0), 0u) << out;
+      EXPECT_FALSE(source_type_unknown);
+      EXPECT_EQ(entries(scratch.dir), own ? std::vector<std::string>{"worked_example.sp"} : before);
+    }
   }
 }
 
@@ -544,18 +637,63 @@ TEST(ExchangeFiles, MissingFileIsNamedAndTheOthersStay) {
   EXPECT_TRUE(scratch.exists("worked_example.dataB"));
 }
 
-TEST(ExchangeFilesDeathTest, UnknownSourceTypeEndsTheProcess) {
+// Files that the reader did not make are read and left as they were.
+TEST(ExchangeFiles, FilesReadByNameAreKept) {
   ScratchDir scratch;
   const std::string netlist = scratch.copy_fixture("worked_example.sp");
+  for (const char* suffix : kSuffixes) scratch.copy_fixture(std::string("worked_example") + suffix);
+  ParsedCircuit c;
+  ASSERT_TRUE(read_exchange_files(netlist, c));
+  EXPECT_EQ(c.vsrc_names, (std::vector<std::string>{"V9", "V10"}));
+  for (const char* suffix : kSuffixes)
+    EXPECT_EQ(ScratchDir::read_file(scratch.path(std::string("worked_example") + suffix)),
+              ScratchDir::read_file(std::string(QUREL_TEST_DATA_DIR) + "/netlist/worked_example" + suffix))
+        << suffix;
+}
+
+// Every file of a held set is in the list of made files from its writing
+// until it is removed, so that a run stopped by a signal can remove it; a
+// handler that does so leaves the run nothing to trip over.
+TEST(ExchangeFiles, HeldFilesAreInTheListOfMadeFiles) {
+  ScratchDir scratch;
+  const std::string netlist = scratch.copy_fixture("worked_example.sp");
+  const int before = count_made_files();
   ASSERT_EQ(parse_netlist(netlist), 1);
-  edit(scratch.path("worked_example.data"), "2 V10", "2 R10");
-  EXPECT_EXIT(
-      {
-        (void) dup2(STDERR_FILENO, STDOUT_FILENO);  // the message goes to standard output
-        ParsedCircuit c;
-        (void) read_exchange_files(netlist, c);
-      },
-      testing::ExitedWithCode(1), "^\\*\\* Error: the source type is unknown\n$");
+  EXPECT_EQ(count_made_files(), before + 4);
+  ParsedCircuit c;
+  ASSERT_TRUE(read_exchange_files(netlist, c));
+  EXPECT_EQ(count_made_files(), before);
+
+  ASSERT_EQ(parse_netlist(netlist), 1);
+  EXPECT_EQ(count_made_files(), before + 4);
+  discard_exchange_files(netlist);
+  EXPECT_EQ(count_made_files(), before);
+
+  ASSERT_EQ(parse_netlist(netlist), 1);
+  remove_made_files_now();
+  EXPECT_EQ(entries(scratch.dir), std::vector<std::string>{"worked_example.sp"});
+  discard_exchange_files(netlist);
+  EXPECT_EQ(entries(scratch.dir), std::vector<std::string>{"worked_example.sp"});
+}
+
+// A source name of unknown kind is told apart from damage, so that the run
+// can end on it; the process goes on (the caller decides), and only this
+// process's own files are removed.
+TEST(ExchangeFiles, UnknownSourceTypeIsToldApart) {
+  for (const bool own : {false, true}) {
+    SCOPED_TRACE(own ? "own files" : "by name");
+    ScratchDir scratch;
+    const std::string netlist = scratch.copy_fixture("worked_example.sp");
+    edit(place_worked_example_files(scratch, netlist, own, 0), "2 V10", "2 R10");
+    const std::vector<std::string> before = entries(scratch.dir);
+    ParsedCircuit c;
+    bool source_type_unknown = false;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(read_exchange_files(netlist, c, &source_type_unknown));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "** Error: the source type is unknown\n");
+    EXPECT_TRUE(source_type_unknown);
+    EXPECT_EQ(entries(scratch.dir), own ? std::vector<std::string>{"worked_example.sp"} : before);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <itpp/base/specmat.h>
 
 #include <complex>
+#include <filesystem>
+#include <iterator>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -641,8 +643,8 @@ TEST(Parser, MalformedCardsRefuseTheNetlist) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(parse_netlist(path), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "** Error: " + path + ", " + c.message + "\n");
-    for (const char* suffix : {".data", ".dataG", ".dataC", ".dataB"})
-      EXPECT_FALSE(scratch.exists(std::string("bad") + suffix)) << suffix;
+    // No exchange file, whatever its name: the netlist stands alone.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.dir), {}), 1);
   }
 }
 
@@ -655,7 +657,7 @@ TEST(Parser, SubcircuitsAreRefusedInAnyCase) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(parse_netlist(path), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Should no subckts \n");
-    EXPECT_FALSE(scratch.exists("sub.data"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.dir), {}), 1);
   }
 }
 

@@ -1,6 +1,5 @@
 // Line splitting and the character tests.
 #include "util/line_split.h"
-#include "util/path.h"
 
 #include <gtest/gtest.h>
 
@@ -130,14 +129,6 @@ TEST(CharacterTests, RemoveChars) {
   text = "_a-_b";
   EXPECT_TRUE(remove_chars(text, "_-"));
   EXPECT_EQ(text, "ab");
-}
-
-TEST(PathStem, UpToTheLastDot) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"net.sp", "net"},          {"dir/net.old.sp", "dir/net.old"}, {"run.1/net", "run"},
-      {"intercon3", "intercon3"}, {"", ""},                          {"a.", "a"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(path_stem(c.first), c.second) << c.first;
 }
 
 }  // namespace
