@@ -64,6 +64,10 @@ bool refuse_output(const std::string& name) {
   return false;
 }
 
+// Set once the output is the run's result: a stop signal then finds nothing
+// to undo, and the run ends as it would have.
+volatile sig_atomic_t run_committed = 0;
+
 // What the signal handler prints, formed before any signal can come.
 const char kStopText[] = "** Error: the run stops at signal ";
 const char kStopDone[] = "; the files it made are removed, and its output is as it was before the run\n";
@@ -78,6 +82,7 @@ void write_text(const char* text, size_t size) {
 }
 
 extern "C" void stop_at_signal(int signal_number) {
+  if (run_committed) return;
   remove_made_files_now();
   char digits[12];
   int n = 0;
@@ -127,7 +132,11 @@ bool write_output_now(RunOutput& out) {
 }
 
 bool commit_output(RunOutput& out) {
+  // The rename and the mark go together: a handler between them would call
+  // the finished run undone.
+  SignalsBlocked blocked;
   const bool closed = close_writer(out.writer);
+  if (closed) run_committed = 1;
   if (closed || out.kind != OutputKind::in_place) {
     forget_made_file(out.restore_slot);
     out.restore_slot = -1;

@@ -58,9 +58,10 @@ bool write_output_now(RunOutput& out);
 
 // Ends the output as the run's result: a replaced output's fresh file is
 // renamed over the name, an appended output is closed and no longer put back
-// by a stop. False, after an "** Error: " line, when that fails (the caller
-// then unwinds the run). A caller that deletes the run's inputs together with
-// the commit holds a SignalsBlocked (util/made_files.h) across both.
+// by a stop; a stop signal after that is let pass, since the run is done.
+// False, after an "** Error: " line, when that fails (the caller then unwinds
+// the run). A caller that deletes the run's inputs together with the commit
+// holds a SignalsBlocked (util/made_files.h) across both.
 bool commit_output(RunOutput& out);
 
 // The one place that undoes a run: removes every file noted among the made

@@ -6,6 +6,7 @@
 // leave, what it must remove, and that nothing else changed.
 #include "circuit_truth.h"
 #include "netlist_truth.h"
+#include "rc_mesh.h"
 #include "tool_process.h"
 #include "tool_run.h"
 
@@ -51,25 +52,6 @@ void ladder_moments(int segments, double r, double c, double r_ground, double& m
     const double v = r_ground + (segments + 1 - k) * r;
     m1 -= c * v * v;
   }
-}
-
-// An RC mesh of w x h nodes with `ports` current sources spread over it: a
-// reduced model of it is many times larger than its exchange files.
-std::string mesh(int w, int h, int ports) {
-  std::ostringstream text;
-  text << "* RC mesh\n";
-  for (int p = 0; p < ports; ++p) text << "I" << p + 1 << " m" << (p * 7) % (w * h) << " 0 0\n";
-  int k = 0;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const int node = y * w + x;
-      if (x + 1 < w) text << "R" << ++k << " m" << node << " m" << node + 1 << " 10\n";
-      if (y + 1 < h) text << "R" << ++k << " m" << node << " m" << node + w << " 10\n";
-      text << "C" << k << " m" << node << " 0 1e-13\n";
-    }
-  }
-  text << "R" << ++k << " m0 0 100\n";
-  return text.str();
 }
 
 // The moments of the one-port model in a written netlist against the ladder's.
@@ -519,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(
         // was, and "** done" is not printed.
         FileCase{"model_cut_by_a_full_disk",
                  [](const fs::path& base) {
-                   put(base, "run/net.sp", mesh(10, 10, 20));
+                   put(base, "run/net.sp", rc_mesh(10, 10, 20));
                    put(base, "run/net_r.sp", kEarlierModel);
                  },
                  "-i net.sp -q 1",

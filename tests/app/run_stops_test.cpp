@@ -2,6 +2,7 @@
 // error) and runs that go at once: each leaves the files as they were before
 // it or whole, never a mixture, and the same command then simply runs again.
 // The signals are real ones sent to a real process.
+#include "rc_mesh.h"
 #include "tool_process.h"
 #include "tool_run.h"
 
@@ -12,7 +13,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,36 +21,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// An RC mesh of w x h nodes driven by one current source: some 0.1 s of
-// reduction, long enough to be caught in the middle.
-std::string mesh(int w, int h, const std::string& source) {
-  std::ostringstream text;
-  text << "* RC mesh\n" << source << " m0 0 0\n";
-  int k = 0;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const int node = y * w + x;
-      if (x + 1 < w) text << "R" << ++k << " m" << node << " m" << node + 1 << " 10\n";
-      if (y + 1 < h) text << "R" << ++k << " m" << node << " m" << node + w << " 10\n";
-      text << "C" << k << " m" << node << " 0 1e-13\n";
-    }
-  }
-  text << "R" << ++k << " m" << w * h - 1 << " 0 100\n";
-  return text.str();
-}
-
 const char* const kEarlier = "* an earlier model\nI1 a 0 0\nR1 a 0 1\n.end\n";
 
 // A split netlist of three meshes beside an earlier output.
 void put_split_netlist(const std::string& dir) {
   const std::string divider = "**qurel_intercon_divide**\n";
-  write_file(dir + "/net.int", mesh(90, 90, "I1") + divider + mesh(90, 90, "I2") + divider + mesh(90, 90, "I3"));
+  write_file(dir + "/net.int", rc_mesh(70, 70, 1) + divider + rc_mesh(70, 70, 1) + divider + rc_mesh(70, 70, 1));
   write_file(dir + "/net.info", "0 3\n");
   write_file(dir + "/out.sp", kEarlier);
 }
 
 void put_single_netlist(const std::string& dir) {
-  write_file(dir + "/net.sp", mesh(120, 120, "I1"));
+  write_file(dir + "/net.sp", rc_mesh(100, 100, 1));
   write_file(dir + "/out.sp", kEarlier);
 }
 
@@ -173,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, StopSignals,
 TEST(FatalNetlistError, TheSameCommandRunsAgainAndMeetsTheSameError) {
   const std::string dir = make_scratch_dir();
   ASSERT_FALSE(dir.empty());
-  write_file(dir + "/net.int", mesh(5, 5, "I1") + "**qurel_intercon_divide**\n" + mesh(5, 5, "I2") + "Q1 c b e npn\n");
+  write_file(dir + "/net.int", rc_mesh(5, 5, 1) + "**qurel_intercon_divide**\n" + rc_mesh(5, 5, 1) + "Q1 c b e npn\n");
   write_file(dir + "/net.info", "0 2\n");
   write_file(dir + "/out.sp", kEarlier);
   const Tree before = snapshot(dir);
@@ -201,7 +183,7 @@ TEST(RunsIntoOneOutput, TheLastRunWinsAndNoFileMixesRuns) {
   for (int k = 0; k < runs; ++k) {
     const std::string netlist = "net" + std::to_string(k) + ".sp";
     // Large enough that the four runs overlap.
-    write_file(dir + "/" + netlist, mesh(100 + 5 * k, 100, "I1"));
+    write_file(dir + "/" + netlist, rc_mesh(100 + 5 * k, 100, 1));
     // What the run writes when it is the only one.
     const std::string solo = dir + "/solo" + std::to_string(k) + ".sp";
     ASSERT_EQ(run_tool(dir, "-i " + netlist + " -o " + solo + " -q 2").exit_status, 0);
