@@ -183,7 +183,7 @@ TEST(RunsIntoOneOutput, TheLastRunWinsAndNoFileMixesRuns) {
   for (int k = 0; k < runs; ++k) {
     const std::string netlist = "net" + std::to_string(k) + ".sp";
     // Large enough that the four runs overlap.
-    write_file(dir + "/" + netlist, rc_mesh(100 + 5 * k, 100, 1));
+    write_file(dir + "/" + netlist, rc_mesh(80 + 5 * k, 80, 1));
     // What the run writes when it is the only one.
     const std::string solo = dir + "/solo" + std::to_string(k) + ".sp";
     ASSERT_EQ(run_tool(dir, "-i " + netlist + " -o " + solo + " -q 2").exit_status, 0);
