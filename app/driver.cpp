@@ -127,234 +127,298 @@ std::string solver_failure(int64_t status) {
   return text;
 }
 
-// Everything reduce_netlist does; std::bad_alloc from the libraries passes.
-int reduce_steps(const std::string& netlist, ReductionOptions opts, const std::string& output, int piece_index,
-                 bool single, const ReservedNames* reserved_names) {
+// What one call of the driver knows as it goes, step by step.
+struct Reduction {
+  std::string netlist;
+  ReductionOptions opts;  // the call's own copy: nsamp may be raised
+  std::string output;       // the file appended to
+  std::string output_name;  // what messages call it
+  int piece_index = 0;
+  bool single = true;
+  const ReservedNames* reserved_names = nullptr;
   itpp::Real_Timer parser_timer, reduction_timer, realization_timer;
-  const auto refuse = [single](const std::string& file, const std::string& out, const std::string& cause) {
-    return refuse_and_copy(file, out, cause, single);
-  };
-
-  std::cout << std::endl << kStars << std::endl;
-  std::cout << "** reducing " << netlist << std::endl;
-  std::cout << "** parsering original spice netlist ... \n";
-  parser_timer.start();
-  std::cout << "** input file name: " << netlist << std::endl;
   NetlistChecks checks;
-  const int parsed = parse_netlist(netlist, &checks);
-  // The parser has said why it refused or could not write.
-  if (parsed == 0) return not_reduced(netlist, output, single);
-  if (parsed < 0) return kNetlistFileFailed;
-  std::cout << "** parsering finished !" << std::endl;
-  parser_timer.stop();
-  reduction_timer.start();
-
   ParsedCircuit circuit;
+  int n = 0, p = 0, nV = 0, k = 0;  // unknowns, ports, voltage sources, first inductor index
+  // Basis columns per block: one per port and one more per voltage source
+  // between two non-ground nodes (see start_columns), so that the bounds
+  // count the basis that the builders really start from.
+  int pb = 0;
+  bool by_order = false, adaptive = false;
+  itpp::Sparse_Mat<double> G_out, C_out, B_out, B_start;
+  PortLayout layout;
+  bool symmetric = true;  // the arranged conductance node block
+  itpp::mat V;
+  ReducedModel model;
+  int result = kNetlistReduced;  // what the call returns once a step stops it
+};
+
+// A step that ends the call: its result is kept for reduce_steps to return.
+bool stop_with(Reduction& r, int result) {
+  r.result = result;
+  return false;
+}
+
+bool refuse(Reduction& r, const std::string& cause) {
+  return stop_with(r, refuse_and_copy(r.netlist, r.output, cause, r.single));
+}
+
+void print_start(Reduction& r) {
+  std::cout << std::endl << kStars << std::endl;
+  std::cout << "** reducing " << r.netlist << std::endl;
+  std::cout << "** parsering original spice netlist ... \n";
+  r.parser_timer.start();
+  std::cout << "** input file name: " << r.netlist << std::endl;
+}
+
+bool parse(Reduction& r) {
+  const int parsed = parse_netlist(r.netlist, &r.checks);
+  // The parser has said why it refused, stopped or could not write.
+  if (parsed == kParseNonlinearDevice) return stop_with(r, kNetlistFatal);
+  if (parsed == 0) return stop_with(r, not_reduced(r.netlist, r.output, r.single));
+  if (parsed < 0) return stop_with(r, kNetlistFileFailed);
+  std::cout << "** parsering finished !" << std::endl;
+  r.parser_timer.stop();
+  r.reduction_timer.start();
+  return true;
+}
+
+bool read_back(Reduction& r) {
   // The files were written a moment ago: one that cannot be read back is a
   // failing file system, not a netlist to copy (the reader has said which).
   bool source_type_unknown = false;
-  if (!read_exchange_files(netlist, circuit, &source_type_unknown))
-    return source_type_unknown ? kNetlistFatal : kNetlistFileFailed;
-  const int n = circuit.B.rows();
-  const int p = circuit.B.cols();
-  const int nV = circuit.n_vsrc;
-  const int k = circuit.first_inductor_index;
+  if (!read_exchange_files(r.netlist, r.circuit, &source_type_unknown))
+    return stop_with(r, source_type_unknown ? kNetlistFatal : kNetlistFileFailed);
+  r.n = r.circuit.B.rows();
+  r.p = r.circuit.B.cols();
+  r.nV = r.circuit.n_vsrc;
+  r.k = r.circuit.first_inductor_index;
+  return true;
+}
 
+void print_figures(const Reduction& r) {
   std::cout << "\n";
   std::cout << "** printing the original circuit information ..." << std::endl;
-  std::cout << "** the original order of given circuit: " << n << std::endl;
-  std::cout << "** the number of sources: " << p << std::endl;
-  std::cout << "** the number of voltage sources: " << nV << std::endl;
-  std::cout << "** the number of current sources: " << p - nV << std::endl;
-  std::cout << "** the index of the first inductor: " << k << std::endl;
+  std::cout << "** the original order of given circuit: " << r.n << std::endl;
+  std::cout << "** the number of sources: " << r.p << std::endl;
+  std::cout << "** the number of voltage sources: " << r.nV << std::endl;
+  std::cout << "** the number of current sources: " << r.p - r.nV << std::endl;
+  std::cout << "** the index of the first inductor: " << r.k << std::endl;
   std::cout << std::endl;
   std::cout << "** checking the user input order ..." << std::endl;
+}
 
+// The order bound; a circuit too small for the order is copied.
+bool check_order(Reduction& r) {
   // Without a port there is nothing to keep, and the bounds below divide by p.
-  if (p == 0) {
-    std::cout << "** Warning: " << netlist << " has no port source and will not be reduced."
-              << std::endl;
-    return copy_unreduced(netlist, output, " is not reduced", single);
+  if (r.p == 0) {
+    std::cout << "** Warning: " << r.netlist << " has no port source and will not be reduced." << std::endl;
+    return stop_with(r, copy_unreduced(r.netlist, r.output, " is not reduced", r.single));
   }
-
-  // The basis builders start from one column per port and one more per
-  // voltage source between two non-ground nodes (see start_columns); the
-  // bounds below count basis columns, so they count those too. Without such
-  // sources pb = p.
-  const int pb = p + count_floating_voltage_sources(circuit.G, k, nV);
-  int max_q = (n - pb) / 2 - pb;
-  if (opts.mode == "delay") max_q = std::min(max_q, (k - pb - 1) / pb);
-  if (opts.order > max_q) {
-    if (max_q <= 0) {
-      std::cout << "** Warning: this circuit is too small and will not be reduced." << std::endl;
-    } else {
-      std::cout << "** Warning: reduced order is too large, please set it smaller than " << max_q
-                << std::endl;
-    }
-    std::cout << "** Reduction will not be performed on this circuit." << std::endl;
-    return copy_unreduced(netlist, output, " is small and not reduced", single);
+  r.pb = r.p + count_floating_voltage_sources(r.circuit.G, r.k, r.nV);
+  const int pb = r.pb;
+  int max_q = (r.n - pb) / 2 - pb;
+  if (r.opts.mode == "delay") max_q = std::min(max_q, (r.k - pb - 1) / pb);
+  if (r.opts.order <= max_q) return true;
+  if (max_q <= 0) {
+    std::cout << "** Warning: this circuit is too small and will not be reduced." << std::endl;
+  } else {
+    std::cout << "** Warning: reduced order is too large, please set it smaller than " << max_q << std::endl;
   }
+  std::cout << "** Reduction will not be performed on this circuit." << std::endl;
+  return stop_with(r, copy_unreduced(r.netlist, r.output, " is small and not reduced", r.single));
+}
 
-  const bool analog = opts.mode == "analog";
-  const bool by_order = analog && opts.alg == "by_order";
-  const bool adaptive = analog && opts.alg == "adaptive";
+void raise_sampling_points(Reduction& r) {
   // In 64 bits: nsamp comes unchecked from the command line.
-  if (by_order && (static_cast<int64_t>(opts.nsamp) + 1) * pb < opts.order) {
+  if (r.by_order && (static_cast<int64_t>(r.opts.nsamp) + 1) * r.pb < r.opts.order) {
     std::cout << "** Warning: not enough sampling points to form the desired compact model, \n";
-    opts.nsamp = opts.order / pb;
-    std::cout << "** the number of sampling points is changed to " << opts.nsamp << ".\n";
+    r.opts.nsamp = r.opts.order / r.pb;
+    std::cout << "** the number of sampling points is changed to " << r.opts.nsamp << ".\n";
   }
+}
+
+// What the method needs that the options or the circuit's size may deny it;
+// refused here rather than met as a failure inside the method.
+bool check_method_limits(Reduction& r) {
+  const ReductionOptions& opts = r.opts;
+  const int unknowns = r.n - r.nV;
   // The sampling methods take logarithms of the frequencies and need at least
-  // one sampling point; refused here rather than met as a failure inside them.
-  if (by_order && opts.nsamp < 1) {
-    return refuse(netlist, output,
-                  "the number of sampling points should be a positive integer, not " +
-                      std::to_string(opts.nsamp));
-  }
+  // one sampling point.
+  if (r.by_order && opts.nsamp < 1)
+    return refuse(r, "the number of sampling points should be a positive integer, not " + std::to_string(opts.nsamp));
   // The sampled block holds one column per start column and sampling point
   // over the n - nV arranged unknowns.
-  if (by_order && too_large_to_hold(n - nV, static_cast<int64_t>(opts.nsamp) * pb)) {
-    return refuse(netlist, output,
-                  std::to_string(opts.nsamp) + " sampling points of " + std::to_string(p) +
-                      " ports make a sample block too large to hold; choose fewer with -n");
+  if (r.by_order && too_large_to_hold(unknowns, static_cast<int64_t>(opts.nsamp) * r.pb)) {
+    return refuse(r, std::to_string(opts.nsamp) + " sampling points of " + std::to_string(r.p) +
+                         " ports make a sample block too large to hold; choose fewer with -n");
   }
   // The same limit for the basis itself: order blocks of pb columns in delay
   // mode, order singular vectors and pb zero-frequency columns with by_order,
   // and the first samples of the adaptive method (two frequencies, each start
   // column with its conjugate).
-  const int64_t basis_columns = opts.mode == "delay" ? static_cast<int64_t>(opts.order) * pb
-                                : by_order ? static_cast<int64_t>(opts.order) + pb
-                                : adaptive ? static_cast<int64_t>(4) * pb
-                                           : 0;
-  if (basis_columns > 0 && too_large_to_hold(n - nV, basis_columns)) {
-    if (adaptive) {
-      return refuse(netlist, output,
-                    "the first samples of " + std::to_string(p) + " ports over " +
-                        std::to_string(n - nV) + " unknowns are too large to hold");
+  const int64_t basis_columns = opts.mode == "delay" ? static_cast<int64_t>(opts.order) * r.pb
+                                : r.by_order         ? static_cast<int64_t>(opts.order) + r.pb
+                                : r.adaptive         ? static_cast<int64_t>(4) * r.pb
+                                                     : 0;
+  if (basis_columns > 0 && too_large_to_hold(unknowns, basis_columns)) {
+    if (r.adaptive) {
+      return refuse(r, "the first samples of " + std::to_string(r.p) + " ports over " + std::to_string(unknowns) +
+                           " unknowns are too large to hold");
     }
-    return refuse(netlist, output,
-                  "a basis of order " + std::to_string(opts.order) + " for " + std::to_string(p) +
-                      " ports over " + std::to_string(n - nV) +
-                      " unknowns is too large to hold; choose a smaller order with -q");
+    return refuse(r, "a basis of order " + std::to_string(opts.order) + " for " + std::to_string(r.p) +
+                         " ports over " + std::to_string(unknowns) +
+                         " unknowns is too large to hold; choose a smaller order with -q");
   }
-  if ((by_order || adaptive) && !(opts.fmin > 0.0 && opts.fmax > 0.0)) {
+  if ((r.by_order || r.adaptive) && !(opts.fmin > 0.0 && opts.fmax > 0.0)) {
     std::ostringstream range;
     range << "the frequency range [" << opts.fmin << ", " << opts.fmax << "] should lie above 0";
-    return refuse(netlist, output, range.str());
+    return refuse(r, range.str());
   }
   // A frequency beyond the range of double (-a 1e400) reads as infinity.
-  if ((by_order || adaptive) && !(std::isfinite(opts.fmin) && std::isfinite(opts.fmax))) {
+  if ((r.by_order || r.adaptive) && !(std::isfinite(opts.fmin) && std::isfinite(opts.fmax))) {
     std::ostringstream range;
     range << "the frequency range [" << opts.fmin << ", " << opts.fmax << "] should be finite";
-    return refuse(netlist, output, range.str());
+    return refuse(r, range.str());
   }
   std::cout << "** user input order check passed!" << std::endl;
   // A G that is singular by the netlist's structure gives no model that holds
   // at DC, in any mode; refused alike here rather than met (or, rounding
   // leaving a tiny pivot, not met) in a factorisation.
-  if (!checks.dc_fault.empty()) return refuse(netlist, output, checks.dc_fault);
+  if (!r.checks.dc_fault.empty()) return refuse(r, r.checks.dc_fault);
+  return true;
+}
 
-  itpp::Sparse_Mat<double> G_out, C_out, B_out;
-  PortLayout layout;
-  const ArrangeStatus arranged =
-      arrange_ports(circuit.G, circuit.C, circuit.B, G_out, C_out, B_out, k, nV, layout);
+bool arrange(Reduction& r) {
+  ParsedCircuit& c = r.circuit;
+  const ArrangeStatus arranged = arrange_ports(c.G, c.C, c.B, r.G_out, r.C_out, r.B_out, r.k, r.nV, r.layout);
   // The originals are spent either way; release them before the basis is built.
-  circuit.G.set_size(0, 0);
-  circuit.C.set_size(0, 0);
-  circuit.B.set_size(0, 0);
-  if (arranged != ArrangeStatus::ok) {
-    return refuse(
-        netlist, output,
-        std::string("the ports are outside the limits: ") + arrange_status_text(arranged));
-  }
-
+  c.G.set_size(0, 0);
+  c.C.set_size(0, 0);
+  c.B.set_size(0, 0);
+  // The arrangement has printed the row: matrices that are not the parser's.
+  if (arranged == ArrangeStatus::voltage_source_row) return stop_with(r, kNetlistFatal);
+  if (arranged != ArrangeStatus::ok)
+    return refuse(r, std::string("the ports are outside the limits: ") + arrange_status_text(arranged));
   // G cards can make the conductance matrix non-symmetric, and then the
   // model too; the writer realises the part that resistors cannot. Exact:
   // rounding in the projection would blur a test on the model. The matrix is
   // tested only when the stamps leave it open.
-  const bool symmetric = checks.symmetric_conductance || leading_block_is_symmetric(G_out, k - 1);
+  r.symmetric = r.checks.symmetric_conductance || leading_block_is_symmetric(r.G_out, r.k - 1);
+  return true;
+}
 
+bool build_basis(Reduction& r) {
+  const ReductionOptions& opts = r.opts;
   // The basis builders start from B_out and a column per voltage source
   // between two non-ground nodes, so that the basis holds both of its port
   // nodes; the projection still takes B_out.
-  itpp::Sparse_Mat<double> B_start;
-  const itpp::Sparse_Mat<double>& B_basis =
-      start_columns(B_out, layout, B_start) > 0 ? B_start : B_out;
-
-  itpp::mat V;
+  const itpp::Sparse_Mat<double>& B_basis = start_columns(r.B_out, r.layout, r.B_start) > 0 ? r.B_start : r.B_out;
   int64_t status = 0;
   if (opts.mode == "delay") {
     std::cout << std::endl << "** in delay mode ..." << std::endl;
-    status = krylov_basis(opts.order, G_out, C_out, B_basis, V);
-  } else if (by_order) {
+    status = krylov_basis(opts.order, r.G_out, r.C_out, B_basis, r.V);
+  } else if (r.by_order) {
     std::cout << std::endl << "** in analog mode ..." << std::endl;
-    status = sampling_basis(G_out, C_out, B_basis, V, opts.order, opts.nsamp, opts.fmax, opts.fmin);
-  } else if (adaptive) {
+    status = sampling_basis(r.G_out, r.C_out, B_basis, r.V, opts.order, opts.nsamp, opts.fmax, opts.fmin);
+  } else if (r.adaptive) {
     std::cout << std::endl << "** adaptive method is used ..." << std::endl;
-    status =
-        adaptive_basis(G_out, C_out, B_basis, V, kAdaptiveGridMode, kAdaptivePointsPerDecade,
-                       opts.fmin, opts.fmax, opts.err, kAdaptiveEnergyTol, kAdaptiveMaxNewPoints);
-  } else if (analog) {
+    status = adaptive_basis(r.G_out, r.C_out, B_basis, r.V, kAdaptiveGridMode, kAdaptivePointsPerDecade, opts.fmin,
+                            opts.fmax, opts.err, kAdaptiveEnergyTol, kAdaptiveMaxNewPoints);
+  } else if (opts.mode == "analog") {
     std::cout << "** Error: Ah-oh! the reduction method currently not supported\n" << std::endl;
-    return not_reduced(netlist, output, single);
+    return stop_with(r, not_reduced(r.netlist, r.output, r.single));
   } else {
     std::cout << "** Error: reduction mode should be 'delay' or 'analog'\n";
-    return not_reduced(netlist, output, single);
+    return stop_with(r, not_reduced(r.netlist, r.output, r.single));
   }
-  if (!lu_ok(status)) return refuse(netlist, output, solver_failure(status));
+  if (!lu_ok(status)) return refuse(r, solver_failure(status));
+  return true;
+}
 
-  ReducedModel model;
-  project_model(G_out, C_out, B_out, model, V, k, nV, layout);
-  if (!model_is_finite(model)) {
-    return refuse(netlist, output, write_status_text(WriteStatus::not_finite));
-  }
+bool project(Reduction& r) {
+  project_model(r.G_out, r.C_out, r.B_out, r.model, r.V, r.k, r.nV, r.layout);
+  if (!model_is_finite(r.model)) return refuse(r, write_status_text(WriteStatus::not_finite));
   std::cout << "\n";
   std::cout << "** reduction is finished\n";
-  std::cout << "** the final reduced circuit size (order): " << model.Br.rows() << std::endl;
-  reduction_timer.stop();
-  realization_timer.start();
-  std::cout << "** writing the reduced circuit into " << output << " ... " << std::endl;
+  std::cout << "** the final reduced circuit size (order): " << r.model.Br.rows() << std::endl;
+  r.reduction_timer.stop();
+  r.realization_timer.start();
+  std::cout << "** writing the reduced circuit into " << r.output_name << " ... " << std::endl;
+  return true;
+}
 
+// The writer's call, a step of its own.
+bool write_model(Reduction& r) {
   // The netlist's own names that generated ones could equal (the node names
   // matter; its element names other than sources never reach the output, but
   // telling them apart would need a parse).
   ReservedNames own_names;
+  const ReservedNames* reserved_names = r.reserved_names;
   if (reserved_names == nullptr) {
-    (void) collect_reserved_names(netlist, own_names);
+    (void) collect_reserved_names(r.netlist, own_names);
     reserved_names = &own_names;
   }
+  const ParsedCircuit& c = r.circuit;
   const WriteStatus written = write_reduced_netlist(
-      model.Gr, model.Cr, model.Br, p, nV, model.n_red, model.n_red_nodes, output,
-      circuit.isrc_names, circuit.vsrc_names, circuit.isrc_terminals, circuit.vsrc_terminals,
-      piece_index, single, opts.optimize, layout.n_isrc_nodes, layout.n_vsrc_nodes, symmetric,
-      reserved_names);
+      r.model.Gr, r.model.Cr, r.model.Br, r.p, r.nV, r.model.n_red, r.model.n_red_nodes, r.output, c.isrc_names,
+      c.vsrc_names, c.isrc_terminals, c.vsrc_terminals, r.piece_index, r.single, r.opts.optimize,
+      r.layout.n_isrc_nodes, r.layout.n_vsrc_nodes, r.symmetric, reserved_names);
   // The writer has said why the output could not take the model.
-  if (written == WriteStatus::output_not_writable) return kNetlistFileFailed;
-  if (written != WriteStatus::ok) return refuse(netlist, output, write_status_text(written));
+  if (written == WriteStatus::output_not_writable) return stop_with(r, kNetlistFileFailed);
+  if (written != WriteStatus::ok) return refuse(r, write_status_text(written));
   std::puts("** done");
-  realization_timer.stop();
+  r.realization_timer.stop();
+  return true;
+}
 
+void print_timings(const Reduction& r) {
   std::cout << std::endl;
-  std::cout << "** parser time: " << parser_timer.get_time() << std::endl;
-  std::cout << "** reduction time: " << reduction_timer.get_time() << std::endl;
-  std::cout << "** realization time: " << realization_timer.get_time() << std::endl;
+  std::cout << "** parser time: " << r.parser_timer.get_time() << std::endl;
+  std::cout << "** reduction time: " << r.reduction_timer.get_time() << std::endl;
+  std::cout << "** realization time: " << r.realization_timer.get_time() << std::endl;
   std::cout << std::endl;
+}
+
+// Everything reduce_netlist does, in its order; std::bad_alloc from the
+// libraries passes.
+int reduce_steps(Reduction& r) {
+  const bool analog = r.opts.mode == "analog";
+  r.by_order = analog && r.opts.alg == "by_order";
+  r.adaptive = analog && r.opts.alg == "adaptive";
+  print_start(r);
+  if (!parse(r) || !read_back(r)) return r.result;
+  print_figures(r);
+  if (!check_order(r)) return r.result;
+  raise_sampling_points(r);
+  if (!check_method_limits(r) || !arrange(r) || !build_basis(r) || !project(r) || !write_model(r)) return r.result;
+  print_timings(r);
   return kNetlistReduced;
 }
 
 }  // namespace
 
 int reduce_netlist(std::string netlist, ReductionOptions opts, std::string output, int piece_index,
-                   bool single, const ReservedNames* reserved_names) {
+                   bool single, const ReservedNames* reserved_names, const std::string& output_name) {
   // The libraries allocate with new: a circuit too large for the memory left
   // is refused like any other, and nothing of it is left half-written (the
   // output's writers undo themselves on the way out).
   try {
-    return reduce_steps(netlist, opts, output, piece_index, single, reserved_names);
+    Reduction r;
+    r.netlist = netlist;
+    r.opts = opts;
+    r.output = output;
+    r.output_name = output_name.empty() ? output : output_name;
+    r.piece_index = piece_index;
+    r.single = single;
+    r.reserved_names = reserved_names;
+    return reduce_steps(r);
   } catch (const std::bad_alloc&) {
     discard_exchange_files(netlist);
     std::cout << "** Error: out of memory while reducing " << netlist << std::endl;
     std::cout << "** Reduction will not be performed on this circuit." << std::endl;
-    return not_reduced(netlist, output, single);
+    // A single netlist's run stops and leaves its output as it was; a piece
+    // is copied, so that the collected output keeps every piece.
+    return single ? kNetlistOutOfMemory : copy_unreduced(netlist, output, " is not reduced", single);
   }
 }

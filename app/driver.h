@@ -23,6 +23,8 @@
 // reduction runs out of memory ("** Error: out of memory while reducing
 // <netlist>") append nothing for a single netlist; a piece of a split netlist
 // is copied all the same, so that no piece vanishes from the collected output.
+// A nonlinear device card and a voltage-source row without its unit entry
+// append nothing: the run cannot go on (kNetlistFatal).
 // The copy of a piece ends before a ".end" line (any case), which would end
 // the collected output early for a simulator; a single netlist is copied
 // whole.
@@ -35,8 +37,12 @@
 // "_intercon_" (lower case), which the generated names of the model must not
 // equal; without it (a single netlist) the netlist itself is scanned for
 // them when its model is written.
+//
+// output_name: what the messages call the output, where output is a file
+// that the run renames over it at the end; empty: output itself.
 int reduce_netlist(std::string netlist, ReductionOptions opts, std::string output, int piece_index,
-                   bool single, const ReservedNames* reserved_names = nullptr);
+                   bool single, const ReservedNames* reserved_names = nullptr,
+                   const std::string& output_name = std::string());
 
 // The results of reduce_netlist.
 const int kNetlistReduced = 0;   // the reduced model was appended to the output
@@ -50,3 +56,6 @@ const int kNetlistFileFailed = -3;
 // exchange file, a voltage-source row without its unit entry): an error line
 // has said which; the run cannot go on and ends with status 1.
 const int kNetlistFatal = -4;
+// A single netlist whose reduction ran out of memory: nothing appended, and
+// the run stops (a piece is copied instead, kNetlistCopied).
+const int kNetlistOutOfMemory = -5;

@@ -5,9 +5,8 @@
 #include <new>
 
 int main(int argc, char* argv[]) {
-  // The driver refuses a netlist whose reduction runs out of memory; this is
-  // for what is left (a line of a split-netlist file too long to hold). The
-  // output writers put their files back on the way out.
+  // The runs undo themselves when memory runs out (app/run_files.h); this is
+  // for what is left before a run makes any file.
   try {
     return run_command_line(argc, argv);
   } catch (const std::bad_alloc&) {

@@ -69,6 +69,7 @@ struct Parser {
   long ignored[kIgnoredKinds] = {};
   long ground_alias_cards = 0;  // cards that name the node gnd
   long line_no = 0;
+  bool nonlinear_device = false;         // a D, M, Q or J card stopped the reading
   std::vector<std::string_view> fields;  // of the current line
   uint64_t hashes[6] = {};               // hash_name of the name fields of the current card
 
@@ -404,8 +405,10 @@ bool read_card(Parser& p, bool& subckt) {
     case 'V': case 'v': return enough_fields(p, 4) && hash_fields(p, 0, 3) && voltage_source(p);
     case 'I': case 'i': return enough_fields(p, 4) && hash_fields(p, 0, 3) && current_source(p);
     case 'D': case 'd': case 'M': case 'm': case 'Q': case 'q': case 'J': case 'j':
+      // The run cannot model the device; the caller decides how it ends.
       std::cerr << "Error: None-linear element detected, please run varnex_split first." << std::endl;
-      std::exit(1);
+      p.nonlinear_device = true;
+      return false;
     case 'K': case 'k': ++p.ignored[kMutual]; return true;
     case 'E': case 'e': ++p.ignored[kVcvs]; return true;
     case 'F': case 'f': ++p.ignored[kCccs]; return true;
@@ -534,7 +537,7 @@ int read_netlist(const std::string& path, NetlistTables& tables) {
     if (!read_card(p, subckt)) {
       if (subckt) std::cout << "Should no subckts \n" << std::flush;
       tables = NetlistTables();
-      return 0;
+      return p.nonlinear_device ? kParseNonlinearDevice : 0;
     }
   }
   if (in.failed) {
@@ -557,7 +560,8 @@ int read_netlist(const std::string& path, NetlistTables& tables) {
 
 int parse_netlist(std::string path, NetlistChecks* checks) {
   NetlistTables tables;
-  if (read_netlist(path, tables) == 0) return 0;
+  const int read = read_netlist(path, tables);
+  if (read != 1) return read;
   if (checks != nullptr) *checks = check_netlist(path, tables);
   bool not_writable = false;
   if (write_exchange_files(path, tables, &not_writable)) return 1;

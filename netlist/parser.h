@@ -21,12 +21,12 @@
 // the inductors N+1..N+L, the voltage sources N+L+1..N+L+nV; ports: the
 // voltage sources 1..nV, the current sources nV+1..nV+nI, each in card order.
 //
-// .subckt (in any case) refuses the netlist; D, M, Q and J cards end the
-// process with status 1; the cards of every other letter (K, E, F, H, X, and
-// A, B, N, O, P, S, T, U, W, Y, Z) and .include / .lib lines are counted and
-// named in one "** Warning: " line per kind; everything else (comments,
-// continuation lines, .tran and other dot commands, lines that begin with
-// no letter) is ignored.
+// .subckt (in any case) refuses the netlist; D, M, Q and J cards stop the
+// reading with kParseNonlinearDevice; the cards of every other letter (K, E,
+// F, H, X, and A, B, N, O, P, S, T, U, W, Y, Z) and .include / .lib lines are
+// counted and named in one "** Warning: " line per kind; everything else
+// (comments, continuation lines, .tran and other dot commands, lines that
+// begin with no letter) is ignored.
 #pragma once
 
 #include "netlist/exchange_files.h"
@@ -44,13 +44,20 @@ bool is_end_card(std::string_view first);
 // file: " on standard error), is no regular file (a directory, a device, a
 // pipe: an "** Error: " line), holds a .subckt line ("Should no subckts \n"), or
 // a card is malformed or contradicts another (an "** Error: " line naming the
-// file, the line and the card). A nonlinear device card (D, M, Q, J) ends the
-// process with status 1.
+// file, the line and the card). A nonlinear device card (D, M, Q, J) stops the
+// reading at once with kParseNonlinearDevice, after "Error: None-linear
+// element detected, please run varnex_split first." on standard error; the
+// tables are then empty. The netlist holds what the tool cannot model, so
+// the caller ends the run (status 1).
 int read_netlist(const std::string& path, NetlistTables& tables);
+
+// What read_netlist and parse_netlist return for a nonlinear device card.
+const int kParseNonlinearDevice = -2;
 
 // read_netlist, then write_exchange_files. Returns 1 when the netlist was read
 // and the exchange files were written, 0 when it was refused, -1 when an
-// exchange file could not be written (a message says why); in both cases no
+// exchange file could not be written (a message says why), and
+// kParseNonlinearDevice as read_netlist does; in all but the first no
 // exchange file is left.
 // With checks, the tables are also checked (netlist/netlist_checks.h) for what
 // makes the conductance matrix singular by its structure (a net without a DC

@@ -4,7 +4,6 @@
 #include "reduction/sparse_utils.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
 #include <utility>
 
@@ -46,10 +45,10 @@ struct Injection {
 
 bool by_position(const std::pair<int, double>& a, const std::pair<int, double>& b) { return a.first < b.first; }
 
-[[noreturn]] void voltage_source_row_error(double g) {
+ArrangeStatus voltage_source_row_error(double g) {
   std::cout << "G_val: " << g << std::endl;
   std::cout << "error: MNA voltage source error" << std::endl;
-  std::exit(1);
+  return ArrangeStatus::voltage_source_row;
 }
 
 // Column c of S with `value` added at row r (or appended there), stored at
@@ -75,6 +74,7 @@ const char* arrange_status_text(ArrangeStatus status) {
     case ArrangeStatus::ok: return "ok";
     case ArrangeStatus::shared_port_node: return "a node is a terminal of more than one port source";
     case ArrangeStatus::port_without_node: return "a port source has no terminal other than ground";
+    case ArrangeStatus::voltage_source_row: return "a voltage-source row holds no unit entry";
   }
   return "unknown port arrangement status";
 }
@@ -159,7 +159,7 @@ ArrangeStatus arrange_ports(itpp::Sparse_Mat<double>& G, itpp::Sparse_Mat<double
       else if (g == 1.0)
         injection = -1.0;
       else
-        voltage_source_row_error(g);
+        return voltage_source_row_error(g);
       place.exchange(e.first, pos);
       vsrc_cols[l] = branch_column[l];
       injections.push_back({pos, branch_column[l], injection});

@@ -30,6 +30,8 @@ enum class ArrangeStatus {
   shared_port_node,   // a non-ground node is a terminal of two or more port sources
   port_without_node,  // a port source has no terminal other than ground (or a voltage
                       // source's branch row has no entry in B)
+  voltage_source_row,  // a voltage-source branch row holds a node entry other than
+                       // -1.0 or +1.0: the MNA matrices are not the parser's
 };
 
 // A short English text for a status, for the driver's messages.
@@ -50,11 +52,12 @@ const char* arrange_status_text(ArrangeStatus status);
 // conductance plus 1.0 in G_out (a sum of exactly zero is not stored), and B_out
 // holds +1.0 at the port node of the source's first terminal, -1.0 at that of
 // its second.
-// On shared_port_node or port_without_node (the first one met in the scan):
-// G, C, B, the outputs and layout are all left as they were.
-// A voltage-source branch row whose node entry is neither -1.0 nor +1.0 ends
-// the process with status 1 after "G_val: <value>" and
-// "error: MNA voltage source error" on standard output.
+// On shared_port_node, port_without_node or voltage_source_row (the first one
+// met in the scan): G, C, B, the outputs and layout are all left as they were.
+// voltage_source_row, a voltage-source branch row whose node entry is neither
+// -1.0 nor +1.0, is printed as "G_val: <value>" and
+// "error: MNA voltage source error" on standard output; the caller ends the
+// run (status 1).
 ArrangeStatus arrange_ports(itpp::Sparse_Mat<double>& G, itpp::Sparse_Mat<double>& C,
                             itpp::Sparse_Mat<double>& B, itpp::Sparse_Mat<double>& G_out,
                             itpp::Sparse_Mat<double>& C_out, itpp::Sparse_Mat<double>& B_out,

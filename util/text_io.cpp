@@ -1,5 +1,7 @@
 #include "util/text_io.h"
 
+#include "util/made_files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,9 +181,18 @@ bool start_writer(TextWriter& w, const std::string& path, WriteMode mode, int fd
   w.id = FileId();
   w.start_size = 0;
   w.created = false;
+  w.made_slot = -1;
   if (fd < 0) return fail_writer_errno(w);
   w.id = file_id(fd);
   return true;
+}
+
+// The file that a fresh or replacing writer made, noted until it is finished.
+void note_writer_file(TextWriter& w, const std::string& name) { w.made_slot = note_made_file(name, w.id); }
+
+void forget_writer_file(TextWriter& w) {
+  forget_made_file(w.made_slot);
+  w.made_slot = -1;
 }
 
 // Hands all of text to the file: write may take less than it is given.
@@ -219,19 +230,26 @@ bool open_writer(TextWriter& w, const std::string& path) {
 }
 
 bool open_new_writer(TextWriter& w, const std::string& path) {
+  // A signal between the file's making and its note would leave it behind.
+  SignalsBlocked blocked;
   // O_EXCL with O_CREAT refuses any name that exists, a link included, even
   // one that points nowhere.
-  return start_writer(w, path, WriteMode::fresh,
-                      ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!start_writer(w, path, WriteMode::fresh,
+                    ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)))
+    return false;
+  note_writer_file(w, path);
+  return true;
 }
 
 bool open_replacing_writer(TextWriter& w, const std::string& path) {
   std::vector<char> name(path.begin(), path.end());
   const char pattern[] = ".XXXXXX";
   name.insert(name.end(), pattern, pattern + sizeof pattern);  // with its terminating zero
+  SignalsBlocked blocked;  // until the fresh file is noted
   const int fd = mkostemp(name.data(), O_CLOEXEC);
   if (!start_writer(w, path, WriteMode::replace, fd)) return false;
   w.temp_path = name.data();
+  note_writer_file(w, w.temp_path);
   return true;
 }
 
@@ -295,6 +313,8 @@ bool close_writer(TextWriter& w, int* reopened) {
   }
   if (reopened != nullptr) *reopened = kept;
   w.temp_path.clear();
+  // The fresh name is gone once renamed; a fresh file is the caller's now.
+  if (w.mode == WriteMode::replace || !w.keep_noted) forget_writer_file(w);
   w.mode = WriteMode::truncate;  // finished: nothing is left to undo
   return true;
 }
@@ -310,9 +330,11 @@ void undo_writer(TextWriter& w) {
       break;
     case WriteMode::fresh:
       if (open || w.failed) (void) remove_if_same(w.path, w.id);
+      forget_writer_file(w);
       break;
     case WriteMode::replace:
       if (!w.temp_path.empty()) (void) std::remove(w.temp_path.c_str());
+      forget_writer_file(w);
       break;
     case WriteMode::append:
       if (open || w.failed) restore_appended(w);

@@ -87,6 +87,13 @@ struct TextWriter {
   FileId id;              // the file written (fresh, replace, append)
   long long start_size = 0;  // append: the bytes the file held when opened
   bool created = false;      // append: the open created the file
+  // fresh, replace: the slot that notes the file (replace: the fresh name) in
+  // the list of the run's files (util/made_files.h) while the writer may still
+  // undo it, so that a run stopped by a signal removes it too; -1 otherwise.
+  int made_slot = -1;
+  // fresh: a file closed whole stays noted, and made_slot is then the
+  // caller's to forget once it removes the file or hands it on.
+  bool keep_noted = false;
   TextWriter() = default;
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
@@ -100,12 +107,15 @@ bool open_writer(TextWriter& writer, const std::string& path);
 
 // Creates path as a new file; false when anything stands at the name already
 // (a file, a directory, a link, which is not followed) or it cannot be made.
+// The file is noted among the run's files (made_slot) until it is closed
+// whole, or beyond that with keep_noted.
 bool open_new_writer(TextWriter& writer, const std::string& path);
 
 // Opens a fresh file beside path (path + ".XXXXXX", made with O_EXCL) that
 // close_writer renames over path: a link at path is replaced, never
 // followed, and a reader of path never sees a part of the text. False when
-// the fresh file cannot be made.
+// the fresh file cannot be made. The fresh file is noted among the run's
+// files (made_slot) until it is renamed or removed.
 bool open_replacing_writer(TextWriter& writer, const std::string& path);
 
 // Opens path for appending (created when missing) and notes its size, so that

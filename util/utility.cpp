@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -42,7 +41,8 @@ char* copy_string(const char* s) {
   return result;
 }
 
-double trans_value(const char* s) {
+double trans_value(const char* s, bool* read) {
+  if (read != nullptr) *read = false;
   if (s == nullptr) {
     std::puts("** Error: NULL pointer is passed for trans_value");
     return 0.0;
@@ -50,14 +50,15 @@ double trans_value(const char* s) {
   if (s[0] == '\0') {
     std::printf("fatal error in file %s at line %d, %s\n", "../util/utility.cpp", 133, "Value number");
     std::fflush(stdout);
-    std::exit(-1);
+    return 0.0;
   }
   const std::string_view text(s);
   const size_t end = spice_number_length(text);
   const double factor = spice_scale_factor(text, end);
   std::string number(s, end);
   double value = 0.0;  // stays 0.0 when nothing can be read, as with atof
-  (void) std::sscanf(number.c_str(), "%lg", &value);
+  const bool got = std::sscanf(number.c_str(), "%lg", &value) == 1;
+  if (read != nullptr) *read = got;
   return factor * value;
 }
 

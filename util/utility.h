@@ -30,9 +30,12 @@ char* copy_string(const char* s);
 // MIL 2.54e-5, K 1e3, G 1e9, T 1e12, in either case; anything else 1). Letters
 // after the scale are not looked at, so "10pF" is 1e-11.
 // Null: prints "** Error: NULL pointer is passed for trans_value" and returns
-// 0.0. An empty string: prints a fatal line and ends the process with status
-// 255. A number part that cannot be read (no digits) gives 0.0, as atof does.
-double trans_value(const char* s);
+// 0.0. An empty string: prints the fatal line "fatal error in file
+// ../util/utility.cpp at line 133, Value number" and returns 0.0; the caller
+// decides what follows. A number part that cannot be read (no digits) gives
+// 0.0, as atof does. read, when given, tells whether a number was read: false
+// for null, the empty string and a number part without digits.
+double trans_value(const char* s, bool* read = nullptr);
 
 // Replaces tokens by the maximal runs of text's characters that are not in
 // delimiters, in text order (never an empty token). Nothing is trimmed: tab,

@@ -2,9 +2,13 @@
 // refusal and its exit status, the summary of what will be done, the default
 // output name and the choice between one netlist and split netlists.
 #include "scratch_test.h"
+#include "tool_process.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -292,6 +296,42 @@ TEST_F(OutputName, SingleModeEmptiesAnExistingOutput) {
   const ToolRun run = run_tool(dir_, "-i net.sp");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(mask_run_dependent(read_file(path("net_r.sp"))), empty_netlist_copy("net.sp"));
+}
+
+// The output is replaced by a new file: it keeps the earlier file's mode, and
+// through a link the file linked to is replaced, the link stays.
+TEST_F(OutputName, AReplacedOutputKeepsItsModeAndItsLink) {
+  write_file(path("net.sp"), "");
+  write_file(path("models/kept.sp"), "old text\n");
+  ASSERT_EQ(chmod(path("models/kept.sp").c_str(), 0640), 0);
+  ASSERT_EQ(symlink("models/kept.sp", path("out.sp").c_str()), 0);
+  const ToolRun run = run_tool(dir_, "-i net.sp -o out.sp");
+  EXPECT_EQ(run.exit_status, 0);
+  struct stat link, kept;
+  ASSERT_EQ(lstat(path("out.sp").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  ASSERT_EQ(stat(path("models/kept.sp").c_str(), &kept), 0);
+  EXPECT_EQ(kept.st_mode & 07777, 0640u);
+  EXPECT_EQ(mask_run_dependent(read_file(path("models/kept.sp"))), empty_netlist_copy("net.sp"));
+  // A new output gets the mode of any new file.
+  ASSERT_EQ(run_in(dir_, "umask 027 && '" QUREL_CMD "' -i net.sp -o new.sp > /dev/null"), 0);
+  struct stat fresh;
+  ASSERT_EQ(stat(path("new.sp").c_str(), &fresh), 0);
+  EXPECT_EQ(fresh.st_mode & 07777, 0640u);
+}
+
+// Standard output (a pipe here) cannot be renamed over: the model goes to it
+// in place, behind the console's own lines.
+TEST_F(OutputName, StandardOutputIsWrittenInPlace) {
+  write_file(path("net.sp"), "");
+  const ToolRun run = run_limited(dir_, "-i net.sp -o /dev/stdout", Limits());
+  EXPECT_EQ(run.exit_status, 0);
+  const std::string console = mask_run_dependent(run.out);
+  EXPECT_NE(console.find(expected({"@header.txt"})), std::string::npos) << console;
+  EXPECT_NE(console.find("\n* net.sp is not reduced\n"), std::string::npos) << console;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"net.sp"});
 }
 
 using InfoFile = ScratchTest;

@@ -7,16 +7,12 @@
 #include "circuit_truth.h"
 #include "file_tree.h"
 #include "netlist_truth.h"
+#include "rc_mesh.h"
+#include "tool_process.h"
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <grp.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -32,103 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// ------------------------------------------------------------ running the tool
-
-struct Limits {
-  long long file_size = -1;      // bytes any file may grow to (RLIMIT_FSIZE); -1: none
-  long long address_space = -1;  // bytes of address space (RLIMIT_AS); -1: none
-  bool as_nobody = false;        // run as user and group 65534 (for a root test run)
-};
-
-// The words of a command line (no quoting: the cases need none).
-std::vector<std::string> words_of(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> words;
-  std::string w;
-  while (in >> w) words.push_back(w);
-  return words;
-}
-
-// Starts qurel_cmd in dir with the limits; its standard output and error go
-// to pipes, since a file-size limit would cut files the console went to.
-pid_t start_tool(const std::string& dir, const std::string& args, const Limits& limits, int& out_fd, int& err_fd) {
-  int out_pipe[2], err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out_pipe[1], STDOUT_FILENO);
-    dup2(err_pipe[1], STDERR_FILENO);
-    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-    const int null_fd = open("/dev/null", O_RDONLY);
-    dup2(null_fd, STDIN_FILENO);
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    // A write beyond the limit then fails with EFBIG instead of ending the process.
-    signal(SIGXFSZ, SIG_IGN);
-    if (limits.file_size >= 0) {
-      const rlimit r = {static_cast<rlim_t>(limits.file_size), static_cast<rlim_t>(limits.file_size)};
-      if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(121);
-    }
-    if (limits.address_space >= 0) {
-      const rlimit r = {static_cast<rlim_t>(limits.address_space), static_cast<rlim_t>(limits.address_space)};
-      if (setrlimit(RLIMIT_AS, &r) != 0) _exit(122);
-    }
-    if (limits.as_nobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(123);
-    std::vector<std::string> words = words_of(args);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(QUREL_CMD));
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    execv(QUREL_CMD, argv.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  out_fd = out_pipe[0];
-  err_fd = err_pipe[0];
-  return pid;
-}
-
-// Reads both pipes to their end and waits for the process; one that hangs is
-// killed after two minutes (exit status 124).
-ToolRun finish_tool(pid_t pid, int out_fd, int err_fd) {
-  ToolRun run;
-  std::string* texts[2] = {&run.out, &run.err};
-  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-  int open_fds = 2;
-  const time_t deadline = time(nullptr) + 120;
-  bool killed = false;
-  while (open_fds > 0) {
-    if (!killed && time(nullptr) > deadline) {
-      kill(pid, SIGKILL);
-      killed = true;
-    }
-    if (poll(fds, 2, 1000) < 0) break;
-    for (int k = 0; k < 2; ++k) {
-      if (fds[k].fd < 0 || fds[k].revents == 0) continue;
-      char buffer[65536];
-      const ssize_t got = read(fds[k].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        texts[k]->append(buffer, static_cast<size_t>(got));
-      } else {
-        close(fds[k].fd);
-        fds[k].fd = -1;
-        --open_fds;
-      }
-    }
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exit_status = killed ? 124 : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-ToolRun run_limited(const std::string& dir, const std::string& args, const Limits& limits) {
-  int out_fd = -1, err_fd = -1;
-  const pid_t pid = start_tool(dir, args, limits, out_fd, err_fd);
-  if (pid < 0) return ToolRun();
-  return finish_tool(pid, out_fd, err_fd);
-}
 
 // ------------------------------------------------------------ netlists
 
@@ -156,25 +55,6 @@ void ladder_moments(int segments, double r, double c, double r_ground, double& m
   }
 }
 
-// An RC mesh of w x h nodes with `ports` current sources spread over it: a
-// reduced model of it is many times larger than its exchange files.
-std::string mesh(int w, int h, int ports) {
-  std::ostringstream text;
-  text << "* RC mesh\n";
-  for (int p = 0; p < ports; ++p) text << "I" << p + 1 << " m" << (p * 7) % (w * h) << " 0 0\n";
-  int k = 0;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const int node = y * w + x;
-      if (x + 1 < w) text << "R" << ++k << " m" << node << " m" << node + 1 << " 10\n";
-      if (y + 1 < h) text << "R" << ++k << " m" << node << " m" << node + w << " 10\n";
-      text << "C" << k << " m" << node << " 0 1e-13\n";
-    }
-  }
-  text << "R" << ++k << " m0 0 100\n";
-  return text.str();
-}
-
 // The moments of the one-port model in a written netlist against the ladder's.
 void expect_ladder_model(const std::string& netlist, int segments, double r, double c, double r_ground) {
   TextCircuit model;
@@ -194,7 +74,7 @@ std::string header_text() { return read_file(fixture_path("header.txt")); }
 // line too short for order 5; all three are copied.
 std::string split3_int() { return read_file(fixture_path("split3.int")); }
 
-bool root() { return geteuid() == 0; }
+bool root() { return running_as_root(); }
 
 // ------------------------------------------------------------ the table
 
@@ -235,6 +115,14 @@ TEST_P(FileSafety, TheRunLeavesEveryFileWholeAndSaysWhy) {
   const fs::path base = fs::path(dir_) / "base";
   c.setup(base);
   const Limits limits = c.limits ? c.limits() : Limits();
+  // Only what lies outside the case's own tree can keep nobody out: the
+  // directories above the scratch directory.
+  if (limits.as_nobody) {
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    const std::string why = why_nobody_cannot_run_in(dir_);
+    if (!why.empty()) GTEST_SKIP() << "the case needs a user that permissions bind: " << why;
+  }
   const Tree before = snapshot(base);
 
   const ToolRun run = run_limited((base / "run").string(), c.args, limits);
@@ -308,6 +196,67 @@ std::function<void(const std::string&)> split_output(std::vector<std::string> pi
 }
 
 const std::string kKept = "net.int and ../data/net.info are kept";
+
+const char* const kEarlierModel = "* an earlier model\nI1 a 0 0\nR1 a 0 1\n.end\n";
+
+// Runs as nobody where the tests run as root, whom permissions do not bind.
+std::function<Limits()> bound_by_permissions() {
+  return [] {
+    Limits l;
+    l.as_nobody = root();
+    return l;
+  };
+}
+
+// A file-size limit in a shell as users have it: SIGXFSZ left at its default.
+std::function<Limits()> plain_shell_file_size(long long bytes) {
+  return [bytes] {
+    Limits l;
+    l.file_size = bytes;
+    l.plain_sigxfsz = true;
+    return l;
+  };
+}
+
+void set_mode(const fs::path& path, fs::perms perms) { fs::permissions(path, perms, fs::perm_options::replace); }
+
+const fs::perms kOpenDirectory = fs::perms::all;
+const fs::perms kReadOnlyDirectory = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+
+// Lines ended by CR LF, as an editor on another system writes them.
+std::string with_cr_lf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Two ladder pieces split by the divider line given.
+std::string two_ladders(const std::string& divider_line) {
+  return ladder(20, 10, 1e-12, 100) + divider_line + ladder(30, 20, 1e-12, 50);
+}
+
+// A split run that reduces both pieces of two_ladders and deletes its inputs.
+FileCase divider_case(const char* name, const std::string& int_text) {
+  return FileCase{name, split_in_run(int_text, "0 2\n"), "-i net.sp -o out.sp", nullptr, 0,
+                  {"** reducing intercon2"}, {"Warning", "Error", "intercon3"},
+                  [](Tree& t) {
+                    t.erase("run/net.int");
+                    t.erase("run/net.info");
+                  },
+                  {{"run/out.sp", split_output({"intercon1", "intercon2"}, {"qurel_intercon_divide"})}}};
+}
+
+// .info whose count is no whole number >= 0: refused before anything is read.
+FileCase bad_count_case(const char* name, const std::string& info_text) {
+  return FileCase{name, split_in_run(split3_int(), info_text), "-i net.sp -o out.sp", nullptr, 255,
+                  {"** Error: cannot read the number of interconnects from net.info; it should hold 0 and the "
+                   "number of pieces of net.int"},
+                  {"** reducing", "interconnects detected"}, nothing_changes(), {}};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FileSafety,
@@ -536,7 +485,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {}},
         // A single netlist that the parser refuses: the output holds the
         // header alone, and the status says that no model was written.
-        FileCase{"malformed_card", [](const fs::path& base) { put(base, "run/net.sp", "I1 a 0 1\nR1 a 0\n"); },
+        FileCase{"malformed_card",
+                 [](const fs::path& base) {
+                   put(base, "run/net.sp", "I1 a 0 1\nR1 a 0\n");
+                   put(base, "run/net_r.sp", kEarlierModel);
+                 },
                  "-i net.sp", nullptr, 1, {"** Error: net.sp, line 2, card \"R1 a 0\""}, {"** done"},
                  nothing_changes(),
                  {{"run/net_r.sp", header_alone}}},
@@ -548,9 +501,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "-i net.sp", nullptr, 1, {"a resistance of 0 has no finite conductance"}, {"** done"},
                  nothing_changes(),
                  {{"run/net_r.sp", header_alone}}},
-        // The model does not fit on the disk: the output keeps the header
-        // alone, and "** done" is not printed.
-        FileCase{"model_cut_by_a_full_disk", [](const fs::path& base) { put(base, "run/net.sp", mesh(10, 10, 20)); },
+        // The model does not fit on the disk: the earlier output stays as it
+        // was, and "** done" is not printed.
+        FileCase{"model_cut_by_a_full_disk",
+                 [](const fs::path& base) {
+                   put(base, "run/net.sp", rc_mesh(10, 10, 20));
+                   put(base, "run/net_r.sp", kEarlierModel);
+                 },
                  "-i net.sp -q 1",
                  [] {
                    Limits l;
@@ -558,12 +515,11 @@ INSTANTIATE_TEST_SUITE_P(
                    return l;
                  },
                  1,
-                 {"** writing the reduced circuit into net_r.sp",
-                  "** Error: cannot write net_r.sp: File too large; the output is left as it was before this "
-                  "netlist"},
+                 {"** writing the reduced circuit into net_r.sp", "File too large",
+                  "** Error: no model of net.sp is written; net_r.sp is left as it was before the run"},
                  {"** done"},
                  nothing_changes(),
-                 {{"run/net_r.sp", header_alone}}},
+                 {}},
         // Links planted at the exchange files' names are neither followed nor
         // replaced (the files take fresh names): the links and what they
         // point to are untouched, and the model is right.
@@ -585,7 +541,119 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "-i net.sp -q 2", nullptr, 0, {"** done"}, {"Error"},
                  nothing_changes(),
-                 {{"run/net_r.sp", [](const std::string& path) { expect_ladder_model(path, 20, 10, 1e-12, 100); }}}}),
+                 {{"run/net_r.sp", [](const std::string& path) { expect_ladder_model(path, 20, 10, 1e-12, 100); }}}},
+        // A divider line is one with blanks, tabs or a carriage return after
+        // it; with anything before it, it is a line of the piece.
+        divider_case("divider_lines_with_cr_lf", with_cr_lf(two_ladders("**qurel_intercon_divide**\n"))),
+        divider_case("divider_line_with_trailing_blanks", two_ladders("**qurel_intercon_divide** \t \n")),
+        // A count of pieces that is no whole number >= 0.
+        bad_count_case("info_count_negative", "0 -3\n"),
+        bad_count_case("info_count_hexadecimal", "0 0x3\n"),
+        bad_count_case("info_count_fraction", "0 2.5\n"),
+        // An .info that stands but cannot be read does not make a single run
+        // of net.sp.
+        FileCase{"info_that_cannot_be_read",
+                 [](const fs::path& base) {
+                   split_in_run(split3_int(), "0 3\n")(base);
+                   put(base, "run/net.sp", ladder(20, 10, 1e-12, 100));
+                   set_mode(base / "run" / "net.info", fs::perms::none);
+                 },
+                 "-i net.sp", bound_by_permissions(), 255, {"** Error: cannot read net.info: Permission denied"},
+                 {"** reducing", "only one interconnect"}, nothing_changes(), {}},
+        // An .int without the pieces that .info names: nothing reduced, the
+        // run stops, both files stay. With some of them the run reduces those
+        // and keeps both files.
+        FileCase{"int_holds_no_piece",
+                 [](const fs::path& base) {
+                   split_in_run("", "0 3\n")(base);
+                   put(base, "run/out.sp", kEarlierModel);
+                 },
+                 "-i net.sp -o out.sp", nullptr, 1,
+                 {"** Error: net.int holds no interconnect, but net.info names 3",
+                  "** Error: the run stops before intercon1; net.int and net.info are kept, and out.sp is left as "
+                  "it was before the run"},
+                 {"** reducing"}, nothing_changes(), {}},
+        FileCase{"int_holds_fewer_pieces_than_info_names", split_in_run(split3_int(), "0 5\n"),
+                 "-i net.sp -o out.sp", nullptr, 0,
+                 {"** Warning: net.int holds only 3 interconnects, not the 5 that net.info names; both files are "
+                  "kept"},
+                 {"Error"}, nothing_changes(),
+                 {{"run/out.sp", split_output({"intercon1", "intercon2", "intercon3"}, {"intercon4"})}}},
+        // The inputs cannot be deleted at the end: the run says which stay
+        // and why, since running it again would add the models twice.
+        FileCase{"split_input_that_cannot_be_deleted",
+                 [](const fs::path& base) {
+                   split_in_data(split3_int(), "0 3\n")(base);
+                   set_mode(base / "run", kOpenDirectory);
+                   set_mode(base / "data", kReadOnlyDirectory);
+                 },
+                 "-i ../data/net.sp -o out.sp", bound_by_permissions(), 0,
+                 {"** Warning: cannot delete ../data/net.int and ../data/net.info (Permission denied): they stay, "
+                  "and running the same command again would add these models to out.sp a second time"},
+                 {"Error"}, nothing_changes(),
+                 {{"run/out.sp", split_output({"intercon1", "intercon2", "intercon3"}, {})}}},
+        // A fatal netlist error unwinds the run as a write failure does:
+        // the output as it was, no file of the run left, the inputs kept.
+        FileCase{"nonlinear_device_in_a_later_piece",
+                 [](const fs::path& base) {
+                   split_in_run(two_ladders("**qurel_intercon_divide**\n") + "D1 n3 0 dmod\n", "0 2\n")(base);
+                   put(base, "run/out.sp", kEarlierModel);
+                 },
+                 "-i net.sp -o out.sp", nullptr, 1,
+                 {"Error: None-linear element detected, please run varnex_split first.",
+                  "** Error: the run stops at intercon2; net.int and net.info are kept, and out.sp is left as it "
+                  "was before the run"},
+                 {}, nothing_changes(), {}},
+        FileCase{"nonlinear_device_in_a_single_netlist",
+                 [](const fs::path& base) {
+                   put(base, "run/net.sp", ladder(20, 10, 1e-12, 100) + "M1 n3 n4 0 0 nmos\n");
+                   put(base, "run/net_r.sp", kEarlierModel);
+                 },
+                 "-i net.sp", nullptr, 1,
+                 {"Error: None-linear element detected, please run varnex_split first.",
+                  "** Error: no model of net.sp is written; net_r.sp is left as it was before the run"},
+                 {"** done"}, nothing_changes(), {}},
+        // ulimit -f in a plain shell: the limit is a write failure like a
+        // full disk, not a signal that ends the run before it undoes itself.
+        FileCase{"file_size_limit_in_a_plain_shell",
+                 [](const fs::path& base) {
+                   put(base, "run/net.sp", large_piece());
+                   put(base, "run/net_r.sp", kEarlierModel);
+                 },
+                 "-i net.sp", plain_shell_file_size(40000), 1,
+                 {"** Error: could not write the exchange file net.dataG: File too large",
+                  "** Error: no model of net.sp is written; net_r.sp is left as it was before the run"},
+                 {}, nothing_changes(), {}},
+        FileCase{"file_size_limit_in_a_plain_shell_split",
+                 split_in_data("I1 a 0 0\nR1 a 0 5\n**qurel_intercon_divide**\n" + large_piece(), "0 2\n"),
+                 "-i ../data/net.sp -o ../data/out.sp", plain_shell_file_size(20000), 1,
+                 {"** Error: cannot write intercon2: File too large",
+                  "** Error: the run stops before intercon2; ../data/" + kKept},
+                 {}, nothing_changes(), {}},
+        // A single run that fails keeps the earlier output; one that writes a
+        // copy replaces it whole.
+        FileCase{"input_in_a_read_only_directory",
+                 [](const fs::path& base) {
+                   put(base, "data/net.sp", ladder(20, 10, 1e-12, 100));
+                   put(base, "run/out.sp", kEarlierModel);
+                   set_mode(base / "run", kOpenDirectory);
+                   set_mode(base / "data", kReadOnlyDirectory);
+                 },
+                 "-i ../data/net.sp -o out.sp", bound_by_permissions(), 1,
+                 {"** Error: could not write the exchange file ../data/net.data: Permission denied",
+                  "** Error: no model of ../data/net.sp is written; out.sp is left as it was before the run"},
+                 {"** done"}, nothing_changes(), {}},
+        FileCase{"copy_replaces_an_earlier_output",
+                 [](const fs::path& base) {
+                   put(base, "run/net.sp", "I1 a 0 0\nR1 a 0 5\n");
+                   put(base, "run/net_r.sp", kEarlierModel);
+                 },
+                 "-i net.sp", nullptr, 0, {"** Warning: this circuit is too small and will not be reduced."},
+                 {"Error"}, nothing_changes(),
+                 {{"run/net_r.sp", [](const std::string& path) {
+                     EXPECT_EQ(mask_run_dependent(read_file(path)),
+                               header_text() + "* net.sp is small and not reduced\nI1 a 0 0\nR1 a 0 5\n\n");
+                   }}}}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ memory
@@ -622,14 +690,18 @@ class OutOfMemory : public ::testing::Test {
 
 const char* const kHugeSampling = "-m analog -n 100000 -q 2";
 
-TEST_F(OutOfMemory, ASingleNetlistIsRefusedWithNothingWritten) {
+TEST_F(OutOfMemory, ASingleNetlistIsRefusedAndTheEarlierOutputKept) {
   write_file(dir_ + "/net.sp", ladder(2000, 10, 1e-13, 100));
+  write_file(dir_ + "/net_r.sp", kEarlierModel);
+  const Tree before = snapshot(dir_);
   const ToolRun run = run_limited(dir_, std::string("-i net.sp ") + kHugeSampling, limits());
   EXPECT_EQ(run.exit_status, 1) << run.out << run.err;
   EXPECT_NE(run.out.find("** Error: out of memory while reducing net.sp\n"), std::string::npos) << run.out;
-  EXPECT_EQ(mask_run_dependent(read_file(dir_ + "/net_r.sp")), header_text());
+  EXPECT_NE(run.out.find("** Error: no model of net.sp is written; net_r.sp is left as it was before the run"),
+            std::string::npos)
+      << run.out;
   const Tree left = snapshot(dir_);
-  EXPECT_EQ(left.size(), 2u) << describe(left);  // net.sp and net_r.sp: no exchange file
+  EXPECT_TRUE(left == before) << describe(left);  // no exchange file, no fresh output
 }
 
 TEST_F(OutOfMemory, APieceIsCopiedAndTheRunGoesOn) {

@@ -65,14 +65,16 @@ TEST_F(Reduce, SplitNetlistOfThreePiecesIsCollectedInOneOutput) {
   EXPECT_EQ(listing(), std::vector<std::string>{"out.sp"});
 }
 
+// The pieces there are reach the output; the two files disagree, so both
+// stay, as they do when .int holds more pieces than .info names.
 TEST_F(Reduce, InfoNamingMorePiecesThanTheIntHoldsStopsAtItsEnd) {
   copy_fixture("split3.int", dir_);
   write_file(path("split3.info"), "0 5\n");
   const ToolRun run = run_tool(dir_, "-i split3.sp -o out.sp");
   EXPECT_EQ(run.exit_status, 0);
   const std::string warning =
-      "** Warning: split3.int holds only 3 interconnects, not the 5 that split3.info names; the "
-      "others are skipped\n";
+      "** Warning: split3.int holds only 3 interconnects, not the 5 that split3.info names; both "
+      "files are kept\n";
   EXPECT_EQ(run.out, fixture_text("banner.txt") +
                          std::regex_replace(fixture_text("split3.console"), std::regex("3 inter"),
                                             "5 inter") +
@@ -80,7 +82,9 @@ TEST_F(Reduce, InfoNamingMorePiecesThanTheIntHoldsStopsAtItsEnd) {
   std::string expected = fixture_text("split3_out.expected");
   expected.erase(0, expected.find('\n') + 1);  // no earlier content this time
   EXPECT_EQ(mask_run_dependent(read_file(path("out.sp"))), expected);
-  EXPECT_EQ(listing(), std::vector<std::string>{"out.sp"});
+  EXPECT_EQ(listing(), (std::vector<std::string>{"out.sp", "split3.info", "split3.int"}));
+  EXPECT_EQ(read_file(path("split3.info")), "0 5\n");
+  EXPECT_EQ(read_file(path("split3.int")), fixture_text("split3.int"));
 }
 
 // A piece the parser refuses, or one met with an unknown method, must not

@@ -384,8 +384,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "-i net.sp", 1, {"line 1, card \"R\\x01\\x1b[2J a b \\x00\\x07z\": the value \"\\x00\\x07z\" is not a number"},
                     "net_r.sp", Output::header_only, "", {}},
         // A line that begins with D, M, Q or J is a nonlinear device: the run ends.
+        // A nonlinear device stops the run: no output is made.
         HostileCase{"binary_device_letter", one("net.sp", literal("\x03\xff\nQ\x02\x7f\n")), "-i net.sp", 1,
-                    {"Error: None-linear element detected"}, "net_r.sp", Output::header_only, "", {}},
+                    {"Error: None-linear element detected"}, "net_r.sp", Output::none, "", {}},
         HostileCase{"ten_megabyte_comment", one("net.sp", [] { return "*" + std::string(10000000, 'x') + "\n" + fixture("ladder20.sp"); }),
                     "-i net.sp", 0, {"** done"}, "net_r.sp", Output::reduced, "net.sp", {}},
         HostileCase{"ten_megabyte_value", one("net.sp", ladder_line("R4 n4 n5 10", "R4 n4 n5 " + std::string(10000000, '1'))),
@@ -478,7 +479,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"** Error: cannot open the output file nodir/out.sp for writing"}, "nodir/out.sp", Output::none,
                     "", {}},
         // .info names 1000 pieces, .int holds two: the two are reduced or
-        // copied, the run says that the rest is missing, and the output ends.
+        // copied, the run says that the rest is missing, the output ends, and
+        // both files stay.
         HostileCase{"piece_count_beyond_the_int_file",
                     [] {
                       return std::map<std::string, std::string>{
@@ -487,8 +489,9 @@ INSTANTIATE_TEST_SUITE_P(
                           {"net.int", fixture("ladder20.sp") + "**qurel_intercon_divide**\nI1 a 0 1\nR1 a 0 5\n"}};
                     },
                     "-i net.sp", 0,
-                    {"** 1000 interconnects detected...", "net.int holds only 2 interconnects, not the 1000"},
-                    "net_r.sp", Output::split, "", {"net.int", "net.info"}}),
+                    {"** 1000 interconnects detected...",
+                     "net.int holds only 2 interconnects, not the 1000 that net.info names; both files are kept"},
+                    "net_r.sp", Output::split, "", {}}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -733,14 +733,26 @@ TEST(Parser, GroundToGroundElementsAreIgnoredWithAWarning) {
   EXPECT_TRUE(by_names(t, t.c_stamps).empty());  // "a" was first met in the source
 }
 
-TEST(ParserDeathTest, NonlinearDevicesEndTheProcess) {
+// The parser stops at the device and says so; how the run ends (status 1,
+// after its files are undone) is the command line's decision.
+TEST(Parser, NonlinearDevicesStopTheReading) {
   for (const char* netlist : {"* t\nR1 a 0 1\nM1 d g s b nmos\n", "Diode clamp test\nR1 a 0 1\n", "q1 c b e npn\n",
-                              "* t\nJ1 d g s jmod\n"}) {
+                              "* t\nJ1 d g s jmod\nR2 a 0 1\n"}) {
     SCOPED_TRACE(netlist);
     ScratchDir scratch;
     const std::string path = scratch.write("nl.sp", netlist);
-    EXPECT_EXIT((void) parse_netlist(path), testing::ExitedWithCode(1),
-                "^Error: None-linear element detected, please run varnex_split first.\n$");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(parse_netlist(path), kParseNonlinearDevice);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: None-linear element detected, please run varnex_split first.\n");
+    for (const char* suffix : {".data", ".dataG", ".dataC", ".dataB"})
+      EXPECT_FALSE(scratch.exists("nl" + std::string(suffix))) << suffix;
+    NetlistTables t;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(read_netlist(path, t), kParseNonlinearDevice);
+    (void) testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(t.g_stamps.empty());
+    EXPECT_TRUE(t.names.empty());
   }
 }
 

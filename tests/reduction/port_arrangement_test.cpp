@@ -297,7 +297,9 @@ TEST(PortArrangement, RefusesCircuitsOutsideThePortLimitsWithoutChangingAnything
   }
 }
 
-TEST(PortArrangementDeathTest, VoltageSourceRowWithoutUnitEntryEndsTheProcess) {
+// The arrangement says what it found and changes nothing; how the run ends
+// (status 1, after its files are undone) is the command line's decision.
+TEST(PortArrangement, VoltageSourceRowWithoutUnitEntryIsReported) {
   mna::Netlist net;
   net.add('I', 1, 0);
   net.add('V', 0, 2);
@@ -305,16 +307,18 @@ TEST(PortArrangementDeathTest, VoltageSourceRowWithoutUnitEntryEndsTheProcess) {
   net.add('R', 2, 0, 1.0);
   mna::System sys = mna::stamp(net);
   sys.G(2, 1) = -2.0;  // the branch row of V at node 2 (the parser would write +1)
-  // The two lines go to standard output; the child sends its standard output
-  // to standard error so that the death test can match them.
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        Arranged a;
-        (void) arrange(sys, a);
-        std::cout << "returned" << std::endl;
-      },
-      testing::ExitedWithCode(1), "G_val: -2\nerror: MNA voltage source error\n");
+  mna::SparseSystem s = mna::sparse(sys);
+  itpp::Sparse_Mat<double> G_out, C_out, B_out;
+  PortLayout layout;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(arrange_ports(s.G, s.C, s.B, G_out, C_out, B_out, sys.first_inductor_index, sys.n_vsrc, layout),
+            ArrangeStatus::voltage_source_row);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "G_val: -2\nerror: MNA voltage source error\n");
+  EXPECT_EQ(truth::to_dense(s.G), sys.G);
+  EXPECT_EQ(truth::to_dense(s.B), sys.B);
+  EXPECT_EQ(layout.n_vsrc_nodes, 0);
+  EXPECT_TRUE(layout.vsrc_port_cols.empty());
+  EXPECT_STRNE(arrange_status_text(ArrangeStatus::voltage_source_row), arrange_status_text(ArrangeStatus::ok));
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // stand at a noted name without being the noted file.
 #include "util/made_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -70,6 +73,34 @@ TEST_F(MadeFiles, EverySlotCanBeTakenAndThenNoMore) {
   EXPECT_EQ(note_made_file(path, file_id(path)), -1);
   remove_made_files_now();
   EXPECT_FALSE(exists(path));
+}
+
+// An output appended to is put back to what it held before the run, through
+// its descriptor; one that the run created goes.
+TEST_F(MadeFiles, AppendedFilesAreCutBackOrRemoved) {
+  const std::string earlier = make("earlier", "held before\n");
+  const int fd = open(earlier.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  ASSERT_GE(note_appended_file(earlier, file_id(earlier), fd, 12, false), 0);
+  ASSERT_EQ(write(fd, "the run's part\n", 15), 15);
+  const std::string created = make("created", "the run's file\n");
+  const int created_fd = open(created.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(created_fd, 0);
+  ASSERT_GE(note_appended_file(created, file_id(created), created_fd, 0, true), 0);
+  remove_made_files_now();
+  std::ifstream in(earlier);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "held before\n");
+  EXPECT_FALSE(exists(created));
+  EXPECT_EQ(count_made_files(), 0);
+  close(fd);
+  close(created_fd);
+}
+
+TEST_F(MadeFiles, AnAppendedFileNeedsItsDescriptor) {
+  const std::string path = make("file");
+  EXPECT_EQ(note_appended_file(path, file_id(path), -1, 0, false), -1);
+  EXPECT_EQ(count_made_files(), 0);
 }
 
 }  // namespace

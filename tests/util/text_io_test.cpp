@@ -2,6 +2,8 @@
 // writing with its failure report.
 #include "util/text_io.h"
 
+#include "util/made_files.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -306,6 +308,38 @@ TEST(AppendingWriter, AppendsAndCanBeUndoneWhileOpen) {
   EXPECT_EQ(folder.read("out.sp"), "header\npiece 1\n");
   undo_writer(w);  // the run stopped later
   EXPECT_EQ(folder.read("out.sp"), "header\n");
+}
+
+// The files that fresh and replacing writers make are noted among the run's
+// files while they may still be undone, so that a run stopped by a signal
+// removes them too; a file finished as a result is no longer noted, unless
+// the caller keeps it noted to remove it itself.
+TEST(Writers, TheirFilesAreNotedWhileTheyMayBeUndone) {
+  ScratchFolder folder;
+  folder.write("out.sp", "earlier\n");
+  TextWriter fresh, replacing, kept;
+  ASSERT_TRUE(open_new_writer(fresh, folder.path("intercon1")));
+  ASSERT_TRUE(open_replacing_writer(replacing, folder.path("out.sp")));
+  ASSERT_TRUE(open_new_writer(kept, folder.path("intercon2")));
+  for (TextWriter* w : {&fresh, &replacing, &kept}) w->buffer = "text\n";
+  EXPECT_EQ(count_made_files(), 3);
+  ASSERT_TRUE(flush_writer(replacing));
+  kept.keep_noted = true;
+  ASSERT_TRUE(close_writer(kept));
+  EXPECT_GE(kept.made_slot, 0);
+  // A signal now: the open writers' files and the kept one go; the output
+  // that the replacing writer would have replaced stays as it was.
+  remove_made_files_now();
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"out.sp"});
+  EXPECT_EQ(folder.read("out.sp"), "earlier\n");
+
+  TextWriter done;
+  ASSERT_TRUE(open_replacing_writer(done, folder.path("out.sp")));
+  done.buffer = "new\n";
+  ASSERT_TRUE(close_writer(done));
+  EXPECT_EQ(count_made_files(), 0);
+  remove_made_files_now();
+  EXPECT_EQ(folder.read("out.sp"), "new\n");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "util/utility.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstring>
@@ -28,25 +27,38 @@ TEST(TransValue, ScaleSuffixes) {
   EXPECT_EQ(trans_value("2.2k"), 2.2 * 1e3);
 }
 
-TEST(TransValue, UnreadableNumberGivesZero) {
-  for (const char* text : {"k", "abc", "-", ".", "e5"}) EXPECT_EQ(trans_value(text), 0.0) << text;
+TEST(TransValue, UnreadableNumberGivesZeroAndSaysSo) {
+  for (const char* text : {"k", "abc", "-", ".", "e5"}) {
+    bool read = true;
+    EXPECT_EQ(trans_value(text, &read), 0.0) << text;
+    EXPECT_FALSE(read) << text;
+  }
+  bool read = false;
+  EXPECT_EQ(trans_value("0", &read), 0.0);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(trans_value("2k", &read), 2000.0);
+  EXPECT_TRUE(read);
 }
 
 TEST(TransValue, NullPointerIsReported) {
   testing::internal::CaptureStdout();
-  const double v = trans_value(nullptr);
+  bool read = true;
+  const double v = trans_value(nullptr, &read);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "** Error: NULL pointer is passed for trans_value\n");
   EXPECT_EQ(v, 0.0);
+  EXPECT_FALSE(read);
 }
 
-TEST(TransValueDeathTest, EmptyStringEndsTheProcess) {
-  EXPECT_EXIT(
-      {
-        // The fatal line goes to standard output; send it where the test can see it.
-        (void) dup2(STDERR_FILENO, STDOUT_FILENO);
-        (void) trans_value("");
-      },
-      testing::ExitedWithCode(255), "^fatal error in file \\.\\./util/utility\\.cpp at line 133, Value number\n$");
+// The module prints its fatal line and leaves the ending to the caller: a
+// library that ends the process would take the run's clean-up with it.
+TEST(TransValue, EmptyStringPrintsTheFatalLineAndReturns) {
+  testing::internal::CaptureStdout();
+  bool read = true;
+  const double v = trans_value("", &read);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "fatal error in file ../util/utility.cpp at line 133, Value number\n");
+  EXPECT_EQ(v, 0.0);
+  EXPECT_FALSE(read);
 }
 
 TEST(CopyString, CopiesAndNull) {
