@@ -19,10 +19,13 @@ struct ReducedModel {
 };
 
 // Projects the arranged G, C (n x n) and B (n x p) with W = diag(I_P, Qn, Ql),
-// Qn and Ql orthonormal bases of the internal-node rows and the inductor rows
-// of V (n x m; finite), each cut at its first exactly zero pivot of a QR
+// Qn and Ql orthonormal bases of the spans of the internal-node rows and the
+// inductor rows of V (n x m; finite). Each comes from a QR of those rows
 // (rank-deficient blocks always take the Householder factorisation, see
-// thin_qr_block). Where V has more columns than there are internal node rows,
+// thin_qr_block) whose exactly zero pivots mark the dependent directions that
+// are cut; independent columns after such a pivot are kept (see
+// independent_columns_in_place), and a block whose leading columns carry
+// nothing in these rows keeps the directions of the later ones. Where V has more columns than there are internal node rows,
 // Qn is the identity on them (their whole space); where it has more columns
 // than inductor rows, Ql comes from the full (square) QR of those rows. A V
 // without columns (IT++ shows it as 0 x 0), or without n rows, gives the model

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <itpp/base/algebra/qr.h>
+#include <itpp/base/algebra/svd.h>
 #include <itpp/base/math/elem_math.h>
 #include <itpp/base/matfunc.h>
 #include <itpp/base/random.h>
@@ -195,9 +196,22 @@ itpp::mat basis_with_zero_columns(int n, int first_row, int last_row, int column
   return V;
 }
 
-TEST(Projection, RankCutsStopAtTheFirstExactlyZeroPivot) {
+// An orthonormal basis of the span of the columns of A, from the singular
+// values that stand out of rounding: the truth for the projection's rank cuts.
+itpp::mat span_basis(const itpp::mat& A) {
+  itpp::mat U, Vt;
+  itpp::vec s;
+  EXPECT_TRUE(itpp::svd(A, U, s, Vt));
+  int rank = 0;
+  while (rank < s.size() && s(rank) > 1e-12 * s(0)) ++rank;
+  return rank == 0 ? itpp::mat() : U.get_cols(0, rank - 1);
+}
+
+TEST(Projection, RankCutsDropOnlyDependentDirections) {
   // RL circuit: 2 port nodes, 16 other nodes (rows 2..16 internal after the
-  // two ports and the extra node), one inductor current (row 17).
+  // two ports and the extra node), one inductor current (row 17). A column
+  // that is exactly zero in a block of rows gives an exactly zero pivot of
+  // its QR, but the columns after it still add their directions.
   const mna::System sys = mna::stamp(one_inductor_mesh());
   const Arranged a = arrange(sys);
   const int n = a.B.rows(), P = 2, last_node = a.k - 2;
@@ -210,11 +224,13 @@ TEST(Projection, RankCutsStopAtTheFirstExactlyZeroPivot) {
   };
   const Case cases[] = {
       {"no zero column", P, last_node, 3, {}, 3, 1},
-      {"first node column zero: nothing kept", P, last_node, 3, {0}, 0, 1},
-      {"middle node column zero: the first kept", P, last_node, 3, {1}, 1, 1},
+      {"first node column zero", P, last_node, 3, {0}, 2, 1},
+      {"middle node column zero", P, last_node, 3, {1}, 2, 1},
       {"last node column zero", P, last_node, 3, {2}, 2, 1},
+      {"first and last node columns zero", P, last_node, 3, {0, 2}, 1, 1},
+      {"all node columns zero", P, last_node, 3, {0, 1, 2}, 0, 1},
       {"inductor rows zero", last_node + 1, n - 1, 3, {0, 1, 2}, 3, 0},
-      {"first inductor entry zero, more columns than inductor rows", last_node + 1, n - 1, 3, {0}, 3, 0},
+      {"first inductor entry zero, more columns than inductor rows", last_node + 1, n - 1, 3, {0}, 3, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,6 +241,27 @@ TEST(Projection, RankCutsStopAtTheFirstExactlyZeroPivot) {
     EXPECT_EQ(r.n_red_nodes, P + c.node_rank);
     EXPECT_EQ(r.n_red, P + c.node_rank + c.inductor_rank);
     EXPECT_EQ(r.Gr.rows(), r.n_red);
+
+    // The same model as the projection onto diag(I_P, Un, Ul), Un and Ul
+    // orthonormal bases of the spans of V's node rows and inductor rows.
+    const itpp::mat Un = span_basis(V.get_rows(P, last_node));
+    const itpp::mat Ul = span_basis(V.get_rows(last_node + 1, n - 1));
+    ASSERT_EQ(Un.cols(), c.node_rank);
+    ASSERT_EQ(Ul.cols(), c.inductor_rank);
+    itpp::mat W(n, P + Un.cols() + Ul.cols());
+    W.zeros();
+    for (int i = 0; i < P; ++i) W(i, i) = 1.0;
+    if (Un.cols() > 0) W.set_submatrix(P, P, Un);
+    if (Ul.cols() > 0) W.set_submatrix(last_node + 1, P + Un.cols(), Ul);
+    const itpp::mat G = truth::to_dense(a.G), C = truth::to_dense(a.C), B = truth::to_dense(a.B);
+    for (double w : {0.0, 10.0, 1e3}) {
+      const std::complex<double> s(0.0, w);
+      EXPECT_LT(truth::relative_difference(
+                    truth::port_response(r.Gr, r.Cr, r.Br, s),
+                    truth::port_response(W.transpose() * G * W, W.transpose() * C * W, W.transpose() * B, s)),
+                1e-10)
+          << w;
+    }
   }
 }
 
