@@ -186,6 +186,62 @@ TEST(Projection, PrintsTheCircuitKind) {
   EXPECT_EQ(r.n_red, r.n_red_nodes + 1);
 }
 
+// Two RC lines side by side, coupled only by capacitors; the second one's
+// DC path to ground is an inductor from its middle node (and, with
+// resistor_to_ground, a resistor at its near end too). Current-source ports
+// at both ends of the first line and at the far end of the second. At DC the
+// first two ports drive no current through the inductor: their DC solutions,
+// the first columns of a delay-mode basis, are exactly zero in its row.
+mna::Netlist coupled_lines_with_grounded_inductor(bool resistor_to_ground) {
+  const int a_segments = 30, b_segments = 20;
+  auto a = [](int k) { return 1 + k; };                // a0 .. a30: nodes 1 .. 31
+  auto b = [](int k) { return 1 + a_segments + 1 + k; };  // b0 .. b20: nodes 32 .. 52
+  mna::Netlist net;
+  net.add('I', a(0), 0);
+  net.add('I', a(a_segments), 0);
+  net.add('I', b(b_segments), 0);
+  net.add('R', a(0), 0, 36.0);
+  for (int k = 0; k < a_segments; ++k) {
+    net.add('R', a(k), a(k + 1), 7.0 + 0.1 * (k % 5));
+    net.add('C', a(k + 1), 0, (5.0 + 0.2 * (k % 3)) * 1e-15);
+  }
+  for (int k = 0; k < b_segments; ++k) {
+    net.add('R', b(k), b(k + 1), 6.5 + 0.1 * (k % 4));
+    net.add('C', b(k + 1), 0, (4.8 + 0.2 * (k % 3)) * 1e-15);
+  }
+  for (int k = 0; k < 4; ++k) net.add('C', a(3 + 7 * k), b(2 + 5 * k), (2.0 + 0.1 * k) * 1e-15);
+  net.add('L', b(b_segments / 2), 0, 4.3e-9);
+  if (resistor_to_ground) net.add('R', b(0), 0, 50.0);
+  return net;
+}
+
+TEST(Projection, InductorThatTheFirstPortsDoNotDriveAtDcIsKept) {
+  for (bool resistor : {false, true}) {
+    SCOPED_TRACE(resistor ? "inductor and resistor to ground" : "inductor alone to ground");
+    const mna::System sys = mna::stamp(coupled_lines_with_grounded_inductor(resistor));
+    double previous_band = 1e300;
+    for (int order : {2, 4, 8}) {
+      SCOPED_TRACE(order);
+      const ReducedModel r = reduce(sys, order);
+      EXPECT_EQ(r.n_red - r.n_red_nodes, 1) << "the inductor's direction is kept";
+      // The Krylov basis holds G^-1 B: the model's DC response is the circuit's.
+      EXPECT_LT(truth::per_entry_difference(truth::port_response(r.Gr, r.Cr, r.Br, 0.0),
+                                            truth::port_response(sys.G, sys.C, sys.B, 0.0)),
+                1e-9);
+      double band = 0.0;
+      for (double f : {1e8, 1e9, 3e9, 1e10}) {
+        const std::complex<double> s(0.0, 6.283185307179586 * f);
+        band = std::max(band, truth::per_entry_difference(truth::port_response(r.Gr, r.Cr, r.Br, s),
+                                                          truth::port_response(sys.G, sys.C, sys.B, s)));
+      }
+      EXPECT_LT(band, previous_band);
+      previous_band = band;
+    }
+    // 0.08 and 0.01 at order 2, 2e-14 at order 8.
+    EXPECT_LT(previous_band, 1e-9);
+  }
+}
+
 // A basis with chosen exact zeros in its internal-node or inductor rows.
 itpp::mat basis_with_zero_columns(int n, int first_row, int last_row, int columns, std::vector<int> zero_columns,
                                   unsigned seed) {
