@@ -7,6 +7,7 @@
 #include "reduction/projection.h"
 #include "netlist/writer.h"
 
+#include "mna_circuit.h"
 #include "netlist_truth.h"
 #include "tbr_test_helpers.h"
 
@@ -24,47 +25,22 @@ const double kTwoPi = 6.283185307179586;
 // A ladder of `segments` series resistors r (nodes 1 .. segments + 1) with a
 // capacitor c from every node to ground, and optionally a series inductor l
 // in the middle segment; a voltage source drives node 1 and a current source
-// feeds the last node. Stamped in MNA order: nodes, inductor current, voltage
-// branch; B's columns: the voltage source, then the current source.
-struct Mna {
-  itpp::mat G, C, B;
-  int first_inductor_index = 0;
-};
+// feeds the last node. MNA order: nodes, inductor current, voltage branch;
+// B's columns: the voltage source, then the current source.
+using Mna = mna::System;
 
 Mna ladder(int segments, double r, double c, double l) {
   const int nodes = segments + 1;
-  const int inductors = l > 0 ? 1 : 0;
-  const int size = nodes + inductors + 1;
-  Mna m;
-  m.first_inductor_index = nodes + 1;
-  m.G = itpp::zeros(size, size);
-  m.C = itpp::zeros(size, size);
-  m.B = itpp::zeros(size, 2);
-  const int middle = segments / 2;
+  mna::Netlist net;
+  net.add('V', 1, 0);
+  net.add('I', nodes, 0);
   for (int s = 0; s < segments; ++s) {
-    const int a = s, b = s + 1;  // rows of nodes s + 1 and s + 2
-    if (inductors && s == middle) {
-      const int row = nodes;
-      m.C(row, row) = l;
-      m.G(row, a) = -1.0;
-      m.G(row, b) = 1.0;
-      m.G(a, row) = 1.0;
-      m.G(b, row) = -1.0;
-      continue;
-    }
-    m.G(a, a) += 1 / r;
-    m.G(b, b) += 1 / r;
-    m.G(a, b) -= 1 / r;
-    m.G(b, a) -= 1 / r;
+    const bool inductor = l > 0 && s == segments / 2;
+    net.add(inductor ? 'L' : 'R', s + 1, s + 2, inductor ? l : r);
   }
-  for (int i = 0; i < nodes; ++i) m.C(i, i) += c;
-  m.G(nodes - 1, nodes - 1) += 1e-3;  // a leak at the far end keeps G regular
-  const int branch = size - 1;
-  m.G(branch, 0) = -1.0;
-  m.G(0, branch) = 1.0;
-  m.B(branch, 0) = -1.0;
-  m.B(nodes - 1, 1) = -1.0;
-  return m;
+  for (int i = 1; i <= nodes; ++i) net.add('C', i, 0, c);
+  net.add('R', nodes, 0, 1e3);  // a leak at the far end keeps G regular
+  return mna::stamp(net);
 }
 
 struct Arranged {
