@@ -121,7 +121,7 @@ std::string solver_failure(int64_t status) {
   std::string text = "the sparse LU factorisation failed (" + lu_status_text(status) + ")";
   // Every net has a DC path to ground by then (the parser's check), so what
   // is left is numerical.
-  if (status == kLuSingularMatrix)
+  if (status == kLuSingularMatrix || status == kLuSingularToRounding)
     text += "; likely causes: negative resistances or G cards that cancel a net's conductance to ground, "
             "element values too far apart for double precision";
   return text;

@@ -418,3 +418,65 @@ int first_zero_pivot(const mat& R) {
   }
   return diag;
 }
+
+namespace {
+
+// The k leading orthonormal columns of the column-pivoted QR of T (rows x
+// cols, overwritten by them), k its rank cut at the first exactly zero
+// pivot; with column pivoting an exactly zero pivot leaves only exactly
+// zero columns behind it. False when LAPACK reports a failure.
+bool pivoted_leading_columns(mat& T, int& k) {
+  const int rows = T.rows(), cols = T.cols();
+  const int kmax = std::min(rows, cols);
+  std::vector<int> jpvt(static_cast<size_t>(cols), 0);
+  std::vector<double> tau(static_cast<size_t>(kmax));
+  double query = 0.0;
+  int lwork = -1;
+  int info = 0;
+  dgeqp3_(&rows, &cols, T._data(), &rows, jpvt.data(), tau.data(), &query, &lwork, &info);
+  if (info != 0) return false;
+  lwork = std::max(workspace_size(query), 16 * cols);
+  std::vector<double> work(static_cast<size_t>(lwork));
+  dgeqp3_(&rows, &cols, T._data(), &rows, jpvt.data(), tau.data(), work.data(), &lwork, &info);
+  if (info != 0) return false;
+  k = 0;
+  while (k < kmax && T(k, k) != 0.0) ++k;
+  if (k == 0) return true;
+  dorgqr_(&rows, &k, &k, T._data(), &rows, tau.data(), work.data(), &lwork, &info);
+  return info == 0;
+}
+
+}  // namespace
+
+int independent_columns_in_place(double* q, int m, int ldq, const mat& R) {
+  const int kq = R.rows();
+  const int r = first_zero_pivot(R);
+  if (r == std::min(kq, R.cols())) return r;
+  mat T = R.get(r, kq - 1, r, R.cols() - 1);
+  // An exactly zero trailing block is the common case (a basis whose later
+  // columns repeat earlier directions exactly): Q's first r columns stay.
+  bool carries_rank = false;
+  for (int i = 0; i < T.size() && !carries_rank; ++i) carries_rank = T(i) != 0.0;
+  int k = 0;
+  if (!carries_rank || !pivoted_leading_columns(T, k) || k == 0) return r;
+
+  // Q(:, r:kq) T(:, :k) into Q(:, r:r+k), a block of rows at a time: the
+  // rows are copied out first, since the product overwrites the columns it
+  // reads.
+  const int width = kq - r;
+  const int block = std::max(64, 32768 / width);
+  std::vector<double> rows_copy(static_cast<size_t>(std::min(block, m)) * width);
+  const double one = 1.0, zero = 0.0;
+  const char no = 'N';
+  double* trailing = q + static_cast<size_t>(r) * ldq;
+  const int ldt = T.rows();
+  for (int r0 = 0; r0 < m; r0 += block) {
+    const int rows = std::min(block, m - r0);
+    for (int j = 0; j < width; ++j)
+      std::copy(trailing + r0 + static_cast<size_t>(j) * ldq, trailing + r0 + static_cast<size_t>(j) * ldq + rows,
+                rows_copy.begin() + static_cast<size_t>(j) * rows);
+    blas::dgemm_(&no, &no, &rows, &k, &width, &one, rows_copy.data(), &rows, T._data(), &ldt, &zero,
+                 trailing + r0, &ldq);
+  }
+  return r + k;
+}

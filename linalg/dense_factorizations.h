@@ -98,3 +98,23 @@ bool orthonormalise_in_place(itpp::mat& W);
 // The rank cut of the bases: the first i below min(rows, cols) with R(i, i)
 // exactly 0.0 (a NaN is not zero), or that minimum when there is none.
 int first_zero_pivot(const itpp::mat& R);
+
+// The rank cut of an unpivoted QR, A = Q R, that drops only dependent
+// directions. Q has R.rows() orthonormal columns at q (m rows, leading
+// dimension ldq >= m), R is upper triangular (R.rows() x n), r =
+// first_zero_pivot(R). Past an exactly zero pivot the unpivoted QR does not
+// stop being a factorisation: a later column of A that is independent of the
+// columns before it still has its component in the columns of Q from r on.
+// So: when r is min(R.rows(), n), or the trailing block R(r:, r:) is exactly
+// zero, nothing is touched and r is returned (Q's first r columns span A).
+// Otherwise the trailing block is factorised with column pivoting (dgeqp3)
+// and cut at its first exactly zero pivot, rank k; columns r .. r+k-1 of Q
+// are overwritten by Q(:, r:) Z, Z the k leading orthonormal columns of that
+// factorisation, and r + k is returned: Q's leading r + k columns are then an
+// orthonormal basis of the span of A (the first r of them unchanged). What
+// Q's later columns hold is undefined. A failed pivoted factorisation leaves
+// Q as it was and returns r.
+// Cost: O(R.rows() n^2) for the small factorisation and O(m R.rows() k) for
+// the product, which runs a block of rows at a time at level 3: the scratch
+// is one block of rows, never an m x n array.
+int independent_columns_in_place(double* q, int m, int ldq, const itpp::mat& R);

@@ -92,6 +92,13 @@ void ztrcon_(const char* norm, const char* uplo, const char* diag, const int* n,
              std::complex<double>* work, double* rwork, int* info, std::size_t norm_len,
              std::size_t uplo_len, std::size_t diag_len);
 
+// QR factorisation with column pivoting, A P = Q R: on entry jpvt(j) = 0
+// lets column j move (jpvt is 1-based on return: column j of A P is column
+// jpvt(j) of A); R and the reflectors as in dgeqrf. lwork = -1 is a size
+// query answered in work[0]; lwork >= 3 n + 1.
+void dgeqp3_(const int* m, const int* n, double* a, const int* lda, int* jpvt, double* tau,
+             double* work, const int* lwork, int* info);
+
 // Generalized symmetric-definite eigenproblem; itype 1 is A x = lambda B x.
 // With jobz "V", a is overwritten by the B-orthonormal eigenvectors and b by
 // the Cholesky factor of B; w ascending. lwork >= max(1, 3 n - 1).

@@ -11,8 +11,11 @@
 namespace {
 
 // An orthonormal basis of the span of rows row0 .. row0+r-1 of V (n x m, the
-// rows that belong to one kind of unknown), cut at the first exactly zero
-// pivot of its QR factor, as a block of W onto columns col0 .. col0+rank-1.
+// rows that belong to one kind of unknown), as a block of W onto columns
+// col0 .. col0+rank-1. Only dependent directions are cut: a column that is
+// exactly zero in these rows (a port's DC solution that no inductor carries)
+// gives an exactly zero pivot, but the columns after it may still add
+// directions, which independent_columns_in_place keeps.
 // The thin QR runs on those rows where they lie in V, which they overwrite
 // (no copy of the basis is made); it serves whenever it applies (r >= m): its
 // columns are the leading columns of the full Householder Q, which would be
@@ -28,10 +31,10 @@ BasisBlock row_block_basis(itpp::mat& V, int row0, int r, int col0, itpp::mat* w
   BasisBlock block{row0, r, col0, 0, nullptr, r};
   if (r == 0 || m == 0) return block;
   itpp::mat R;
+  double* q = nullptr;
   if (r >= m) {
-    double* rows = V._data() + row0;
-    (void) thin_qr_block(rows, r, m, n, R);
-    block.data = rows;
+    q = V._data() + row0;
+    (void) thin_qr_block(q, r, m, n, R);
     block.ld = n;
   } else if (!wide_storage) {
     block.cols = r;
@@ -39,10 +42,11 @@ BasisBlock row_block_basis(itpp::mat& V, int row0, int r, int col0, itpp::mat* w
   } else {
     // Fewer rows than columns: the full factorisation is only r x r here.
     (void) itpp::qr(V.get_rows(row0, row0 + r - 1), *wide_storage, R);
-    block.data = wide_storage->_data();
+    q = wide_storage->_data();
     block.ld = wide_storage->rows();
   }
-  block.cols = first_zero_pivot(R);
+  block.data = q;
+  block.cols = independent_columns_in_place(q, r, block.ld, R);
   return block;
 }
 

@@ -19,14 +19,18 @@ struct ReducedModel {
 };
 
 // Projects the arranged G, C (n x n) and B (n x p) with W = diag(I_P, Qn, Ql),
-// Qn and Ql orthonormal bases of the internal-node rows and the inductor rows
-// of V (n x m; finite), each cut at its first exactly zero pivot of a QR
+// Qn and Ql orthonormal bases of the spans of the internal-node rows and the
+// inductor rows of V (n x m; finite). Each comes from a QR of those rows
 // (rank-deficient blocks always take the Householder factorisation, see
-// thin_qr_block). Where V has more columns than there are internal node rows,
-// Qn is the identity on them (their whole space); where it has more columns
-// than inductor rows, Ql comes from the full (square) QR of those rows. A V
-// without columns (IT++ shows it as 0 x 0), or without n rows, gives the model
-// of the port nodes alone. Prints "** This is an RC circuit " or
+// thin_qr_block) whose exactly zero pivots mark the dependent directions that
+// are cut; independent columns after such a pivot are kept (see
+// independent_columns_in_place), so a block whose leading columns carry
+// nothing in these rows keeps the directions of the later ones. Where V has
+// more columns than there are internal node rows, Qn is the identity on them
+// (their whole space); where it has more columns than inductor rows, Ql comes
+// from the full (square) QR of those rows. A V without columns (IT++ shows it
+// as 0 x 0), or without n rows, gives the model of the port nodes alone.
+// Prints "** This is an RC circuit " or
 // "** this is an RLC/RLCK circuit " (k - 1 = n or not) and a line end.
 // V is consumed: both row blocks are orthonormalised where they lie in V, so
 // the basis is held once (a basis of 800 columns at 1e5 unknowns is 610 MiB),

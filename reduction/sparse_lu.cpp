@@ -5,6 +5,7 @@
 #include <suitesparse/umfpack.h>
 
 #include <algorithm>
+#include <limits>
 #include <type_traits>
 
 static_assert(std::is_same<SuiteSparse_long, int64_t>::value,
@@ -126,13 +127,16 @@ std::string lu_status_text(int64_t status) {
     case UMFPACK_ERROR_internal_error: return "internal error of the sparse solver";
     case UMFPACK_ERROR_file_IO: return "file input/output error";
     case kDenseDecompositionFailed: return "a dense decomposition of the samples failed";
+    case kLuSingularToRounding: return "the matrix is singular to rounding: its reciprocal condition estimate is below 1e-14";
     default: return "sparse solver status " + std::to_string(status);
   }
 }
 
 // ---------------------------------------------------------------- real
 
-RealLu::RealLu() : control_(UMFPACK_CONTROL) { umfpack_dl_defaults(control_.data()); }
+RealLu::RealLu() : control_(UMFPACK_CONTROL), rcond_(std::numeric_limits<double>::quiet_NaN()) {
+  umfpack_dl_defaults(control_.data());
+}
 
 RealLu::~RealLu() {
   release_symbolic();
@@ -155,8 +159,12 @@ int64_t RealLu::factorize(const CscMatrix& A) {
     if (!lu_ok(status)) return status;
   }
   if (numeric_) umfpack_dl_free_numeric(&numeric_);
-  return umfpack_dl_numeric(A.col_starts.data(), A.row_indices.data(), A.values.data(), symbolic_,
-                            &numeric_, control_.data(), nullptr);
+  std::vector<double> info(UMFPACK_INFO);
+  const int64_t status = umfpack_dl_numeric(A.col_starts.data(), A.row_indices.data(), A.values.data(),
+                                            symbolic_, &numeric_, control_.data(), info.data());
+  rcond_ = info[UMFPACK_RCOND];
+  if (lu_ok(status) && !(rcond_ >= kLuMinReciprocalCondition)) return kLuSingularToRounding;
+  return status;
 }
 
 void RealLu::release_symbolic() {

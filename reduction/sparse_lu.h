@@ -58,6 +58,21 @@ constexpr int64_t kLuInvalidMatrix = -8;       // shapes disagree, or a result i
 // Not UMFPACK's: a dense decomposition (SVD or QR of the samples) that an
 // engine runs after its sparse solves failed.
 constexpr int64_t kDenseDecompositionFailed = -900;
+// Not UMFPACK's: a real factorisation that UMFPACK completed, but whose
+// reciprocal condition estimate is below kLuMinReciprocalCondition, so that
+// its smallest pivots are rounding noise (see RealLu::factorize).
+constexpr int64_t kLuSingularToRounding = 900;
+
+// UMFPACK's estimate is min |U_ii| / max |U_ii| of the row-scaled matrix
+// (each row divided by the sum of its magnitudes, UMFPACK's default), so
+// entries are at most 1 and units do not count. A pivot is the sum of a few
+// tens of updates, each rounded to about 1.1e-16 of entries of order 1: its
+// absolute error is around 1e-15, and a pivot below 1e-14 may be all rounding
+// (a G cancelled but for one rounding step gives 4e-16 to 4e-15). Circuits
+// with widely spread values stay far above: a 1 mOhm line with 1 GOhm to
+// ground gives 5e-13, a mesh of 1 mOhm and 1 GOhm branches 1.4e-12, the
+// benchmark meshes about 5e-3, every fixture 2e-6 or more.
+constexpr double kLuMinReciprocalCondition = 1e-14;
 
 // True for the one status that means success.
 bool lu_ok(int64_t status);
@@ -81,8 +96,15 @@ class RealLu {
   // Symbolic analysis (fill-reducing ordering) of A's pattern.
   int64_t analyze(const CscMatrix& A);
   // Numeric factorisation of A with the current analysis; analyses first when
-  // there is none. A must have the analysed pattern.
+  // there is none. A must have the analysed pattern. A factorisation that
+  // UMFPACK completes with a reciprocal condition estimate below
+  // kLuMinReciprocalCondition (or not a number) returns
+  // kLuSingularToRounding; its factors stay, but a solve with them would be
+  // ruled by rounding.
   int64_t factorize(const CscMatrix& A);
+  // UMFPACK's reciprocal condition estimate of the last numeric
+  // factorisation (0 for an exactly singular matrix, NaN before one).
+  double reciprocal_condition() const { return rcond_; }
   // Releases the symbolic analysis (the numeric factors stay usable).
   void release_symbolic();
   // Solves A x = b with the current factors; b and x hold n_rows values.
@@ -93,6 +115,7 @@ class RealLu {
   void* symbolic_ = nullptr;
   void* numeric_ = nullptr;
   std::vector<double> control_;
+  double rcond_;
 };
 
 // One complex factorisation (real and imaginary parts in separate arrays).

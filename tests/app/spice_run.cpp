@@ -23,8 +23,11 @@ bool is_source(const std::string& first_field) {
 
 // What ngspice computes for a port: the current through a voltage source, or
 // v(second) - v(first) across a current source, as the MNA port matrix sees it.
+// ngspice's i() of a source is the current into its first terminal, through
+// the source: the port matrix counts the current the source delivers, the
+// opposite.
 std::string port_expression(const SourceCard& c) {
-  if (c.voltage) return "i(" + c.name + ")";
+  if (c.voltage) return "0-i(" + c.name + ")";
   // ngspice's expressions read a name that begins with a digit as a number
   // unless it is quoted.
   auto voltage = [](const std::string& node) {

@@ -5,6 +5,7 @@
 // was made), that the input files are untouched, and that no temporary file
 // is left behind.
 #include "circuit_truth.h"
+#include "netlist_truth.h"
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
@@ -38,78 +39,6 @@ std::string ladder_with(const std::string& line, const std::string& replacement)
   const size_t at = text.find("\n" + line + "\n");
   if (at == std::string::npos) return "";
   return text.replace(at + 1, line.size(), replacement);
-}
-
-// ------------------------------------------------------------ independent truth
-
-// Dense MNA of a netlist made of R and C cards with plain numeric values and
-// current sources as ports (each a column of B: -1 at its first node, +1 at its
-// second). Comment, dot and empty lines are skipped; anything else fails.
-bool read_rc_netlist(const std::string& text, truth::DenseCircuit& circuit, std::string& why) {
-  std::map<std::string, int> nodes;
-  struct Card { char kind; std::string a, b; double value; };
-  std::vector<Card> cards;
-  std::istringstream in(text);
-  std::string line;
-  auto node = [&](const std::string& name) {
-    if (name == "0") return -1;
-    const auto found = nodes.find(name);
-    if (found != nodes.end()) return found->second;
-    const int id = static_cast<int>(nodes.size());
-    nodes.emplace(name, id);
-    return id;
-  };
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string name, a, b, value;
-    if (!(fields >> name) || name[0] == '*' || name[0] == '.') continue;
-    if (!(fields >> a >> b >> value)) {
-      why = "short card: " + line;
-      return false;
-    }
-    char* end = nullptr;
-    const double v = std::strtod(value.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(v)) {
-      why = "value of " + line;
-      return false;
-    }
-    const char kind = name[0];
-    if (kind != 'R' && kind != 'C' && kind != 'I') {
-      why = "card kind of " + line;
-      return false;
-    }
-    (void) node(a);
-    (void) node(b);
-    cards.push_back({kind, a, b, v});
-  }
-  const int n = static_cast<int>(nodes.size());
-  int p = 0;
-  for (const Card& c : cards) p += c.kind == 'I';
-  circuit.G.set_size(n, n);
-  circuit.G.zeros();
-  circuit.C.set_size(n, n);
-  circuit.C.zeros();
-  circuit.B.set_size(n, p);
-  circuit.B.zeros();
-  int port = 0;
-  for (const Card& c : cards) {
-    const int i = node(c.a), j = node(c.b);
-    if (c.kind == 'I') {
-      if (i >= 0) circuit.B(i, port) = -1.0;
-      if (j >= 0) circuit.B(j, port) = 1.0;
-      ++port;
-      continue;
-    }
-    itpp::mat& M = c.kind == 'R' ? circuit.G : circuit.C;
-    const double y = c.kind == 'R' ? 1.0 / c.value : c.value;
-    if (i >= 0) M(i, i) += y;
-    if (j >= 0) M(j, j) += y;
-    if (i >= 0 && j >= 0) {
-      M(i, j) -= y;
-      M(j, i) -= y;
-    }
-  }
-  return true;
 }
 
 // ------------------------------------------------------------ what the output holds
@@ -205,10 +134,12 @@ void expect_reduced_model(const std::string& rest, const std::string& netlist) {
   }
   EXPECT_GE(n_sources, 1);
 
-  truth::DenseCircuit full, reduced;
+  // The ports of the netlist, read with the tests' own reader.
+  const std::vector<std::string> ports = truth::source_names_in_text(netlist, true);
+  truth::TextCircuit full, reduced;
   std::string why;
-  ASSERT_TRUE(read_rc_netlist(netlist, full, why)) << why;
-  ASSERT_TRUE(read_rc_netlist(rest, reduced, why)) << why;
+  ASSERT_TRUE(truth::read_circuit_text(netlist, ports, full, why)) << why;
+  ASSERT_TRUE(truth::read_circuit_text(rest, ports, reduced, why)) << why;
   ASSERT_EQ(reduced.B.cols(), full.B.cols());
   for (int k = 0; k < 2; ++k) {
     SCOPED_TRACE("moment " + std::to_string(k));

@@ -345,6 +345,73 @@ TEST(FirstZeroPivot, CutsAtTheFirstExactZeroOnTheDiagonal) {
   }
 }
 
+// ------------------------------------------------- independent columns
+
+// A block of an unpivoted QR that has an exactly zero pivot keeps a basis of
+// its whole span: checked against the span itself (every nonzero column of A
+// inside the kept columns, which are orthonormal) and against the rank known
+// by construction; the columns before the first zero pivot, and the whole
+// factor when nothing after it carries rank, stay bit for bit.
+TEST(IndependentColumns, KeepsTheSpanPastAnExactlyZeroPivot) {
+  struct Case {
+    const char* name;
+    int m, n;
+    std::vector<int> zero_columns;
+    int rank;
+    int lead = 0;  // rows of the array above the block (its leading dimension is m + 2 lead)
+  };
+  const std::vector<Case> cases = {
+      {"no zero pivot", 9, 4, {}, 4},
+      {"first column zero", 9, 4, {0}, 3},
+      {"middle column zero", 9, 4, {1}, 3},
+      {"two zero columns apart", 9, 5, {0, 2}, 3},
+      {"trailing columns zero: the cut stays", 9, 4, {2, 3}, 2},
+      {"every column zero", 6, 3, {0, 1, 2}, 0},
+      {"one row, first entry zero (wide)", 1, 6, {0}, 1},
+      {"wide, first column zero", 3, 7, {0}, 3},
+      {"wide, every column but the last zero", 3, 5, {0, 1, 2, 3}, 1},
+      {"inside a larger array", 40, 6, {0, 3}, 4, 5},
+      {"tall enough for several row blocks", 5000, 20, {0}, 19},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mat A = random_mat(c.m, c.n, 31u + static_cast<unsigned>(c.m * c.n));
+    for (int j : c.zero_columns)
+      for (int i = 0; i < c.m; ++i) A(i, j) = 0.0;
+    mat Q, R;
+    if (c.m >= c.n) {
+      ASSERT_TRUE(thin_qr(A, Q, R));
+    } else {
+      ASSERT_TRUE(itpp::qr(A, Q, R));
+    }
+    // The factor inside a taller array, as the projection's row blocks lie.
+    const int ld = c.m + 2 * c.lead;
+    mat array = random_mat(ld, Q.cols(), 7u);
+    array.set_submatrix(c.lead, 0, Q);
+    const mat before = array;
+
+    const int rank = independent_columns_in_place(array._data() + c.lead, c.m, ld, R);
+    ASSERT_EQ(rank, c.rank);
+    const int cut = first_zero_pivot(R);
+    for (int j = 0; j < Q.cols(); ++j) {
+      const bool unchanged = j < cut || rank == cut;
+      for (int i = 0; i < ld; ++i) {
+        if (unchanged || i < c.lead || i >= c.lead + c.m) {
+          ASSERT_EQ(array(i, j), before(i, j)) << i << "," << j;
+        }
+      }
+    }
+    if (rank == 0) continue;
+    const mat kept = array.get(c.lead, c.lead + c.m - 1, 0, rank - 1);
+    EXPECT_LT(max_abs(kept.transpose() * kept - identity(rank)), 1e-13);
+    for (int j = 0; j < c.n; ++j) {
+      if (std::find(c.zero_columns.begin(), c.zero_columns.end(), j) != c.zero_columns.end()) continue;
+      const mat a = A.get_cols(j, j);
+      EXPECT_LT(max_abs(a - kept * (kept.transpose() * a)), 1e-13 * max_abs(a)) << "column " << j;
+    }
+  }
+}
+
 // ------------------------------------------------------------------- SVD
 
 // A = H1 D H2 with reflections H1, H2 and D holding `values` on its diagonal

@@ -111,7 +111,9 @@ TEST(KrylovBasis, SingularConductanceMatrixIsReportedAndLeavesVEmpty) {
   cases[1].net.add('R', 1, 0, 1.0);
   cases[1].net.add('R', 2, 3, 1.0);
   cases[1].net.add('C', 2, 1, 1.0);
-  cases[2].name = "inductor to ground (no conductance stamp for its current)";
+  // The inductor's stamps are taken out of G below: its current then has
+  // an empty row and column there.
+  cases[2].name = "inductor current without conductance entries";
   cases[2].net.add('I', 1, 0);
   cases[2].net.add('R', 1, 0, 1.0);
   cases[2].net.add('R', 1, 2, 1.0);
@@ -123,7 +125,8 @@ TEST(KrylovBasis, SingularConductanceMatrixIsReportedAndLeavesVEmpty) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    const mna::System s = mna::stamp(c.net);
+    mna::System s = mna::stamp(c.net);
+    if (i == 2) s.G(1, 2) = s.G(2, 1) = 0.0;
     itpp::Sparse_Mat<double> G = truth::to_sparse(s.G);
     if (i == 3) G.add_elem(1, 1, std::nan(""));  // stored as a value (set would drop it)
     itpp::mat V(4, 4);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <itpp/base/algebra/qr.h>
+#include <itpp/base/algebra/svd.h>
 #include <itpp/base/math/elem_math.h>
 #include <itpp/base/matfunc.h>
 #include <itpp/base/random.h>
@@ -185,6 +186,62 @@ TEST(Projection, PrintsTheCircuitKind) {
   EXPECT_EQ(r.n_red, r.n_red_nodes + 1);
 }
 
+// Two RC lines side by side, coupled only by capacitors; the second one's
+// DC path to ground is an inductor from its middle node (and, with
+// resistor_to_ground, a resistor at its near end too). Current-source ports
+// at both ends of the first line and at the far end of the second. At DC the
+// first two ports drive no current through the inductor: their DC solutions,
+// the first columns of a delay-mode basis, are exactly zero in its row.
+mna::Netlist coupled_lines_with_grounded_inductor(bool resistor_to_ground) {
+  const int a_segments = 30, b_segments = 20;
+  auto a = [](int k) { return 1 + k; };                // a0 .. a30: nodes 1 .. 31
+  auto b = [](int k) { return 1 + a_segments + 1 + k; };  // b0 .. b20: nodes 32 .. 52
+  mna::Netlist net;
+  net.add('I', a(0), 0);
+  net.add('I', a(a_segments), 0);
+  net.add('I', b(b_segments), 0);
+  net.add('R', a(0), 0, 36.0);
+  for (int k = 0; k < a_segments; ++k) {
+    net.add('R', a(k), a(k + 1), 7.0 + 0.1 * (k % 5));
+    net.add('C', a(k + 1), 0, (5.0 + 0.2 * (k % 3)) * 1e-15);
+  }
+  for (int k = 0; k < b_segments; ++k) {
+    net.add('R', b(k), b(k + 1), 6.5 + 0.1 * (k % 4));
+    net.add('C', b(k + 1), 0, (4.8 + 0.2 * (k % 3)) * 1e-15);
+  }
+  for (int k = 0; k < 4; ++k) net.add('C', a(3 + 7 * k), b(2 + 5 * k), (2.0 + 0.1 * k) * 1e-15);
+  net.add('L', b(b_segments / 2), 0, 4.3e-9);
+  if (resistor_to_ground) net.add('R', b(0), 0, 50.0);
+  return net;
+}
+
+TEST(Projection, InductorThatTheFirstPortsDoNotDriveAtDcIsKept) {
+  for (bool resistor : {false, true}) {
+    SCOPED_TRACE(resistor ? "inductor and resistor to ground" : "inductor alone to ground");
+    const mna::System sys = mna::stamp(coupled_lines_with_grounded_inductor(resistor));
+    double previous_band = 1e300;
+    for (int order : {2, 4, 8}) {
+      SCOPED_TRACE(order);
+      const ReducedModel r = reduce(sys, order);
+      EXPECT_EQ(r.n_red - r.n_red_nodes, 1) << "the inductor's direction is kept";
+      // The Krylov basis holds G^-1 B: the model's DC response is the circuit's.
+      EXPECT_LT(truth::per_entry_difference(truth::port_response(r.Gr, r.Cr, r.Br, 0.0),
+                                            truth::port_response(sys.G, sys.C, sys.B, 0.0)),
+                1e-9);
+      double band = 0.0;
+      for (double f : {1e8, 1e9, 3e9, 1e10}) {
+        const std::complex<double> s(0.0, 6.283185307179586 * f);
+        band = std::max(band, truth::per_entry_difference(truth::port_response(r.Gr, r.Cr, r.Br, s),
+                                                          truth::port_response(sys.G, sys.C, sys.B, s)));
+      }
+      EXPECT_LT(band, previous_band);
+      previous_band = band;
+    }
+    // 0.08 and 0.01 at order 2, 2e-14 at order 8.
+    EXPECT_LT(previous_band, 1e-9);
+  }
+}
+
 // A basis with chosen exact zeros in its internal-node or inductor rows.
 itpp::mat basis_with_zero_columns(int n, int first_row, int last_row, int columns, std::vector<int> zero_columns,
                                   unsigned seed) {
@@ -195,9 +252,22 @@ itpp::mat basis_with_zero_columns(int n, int first_row, int last_row, int column
   return V;
 }
 
-TEST(Projection, RankCutsStopAtTheFirstExactlyZeroPivot) {
+// An orthonormal basis of the span of the columns of A, from the singular
+// values that stand out of rounding: the truth for the projection's rank cuts.
+itpp::mat span_basis(const itpp::mat& A) {
+  itpp::mat U, Vt;
+  itpp::vec s;
+  EXPECT_TRUE(itpp::svd(A, U, s, Vt));
+  int rank = 0;
+  while (rank < s.size() && s(rank) > 1e-12 * s(0)) ++rank;
+  return rank == 0 ? itpp::mat() : U.get_cols(0, rank - 1);
+}
+
+TEST(Projection, RankCutsDropOnlyDependentDirections) {
   // RL circuit: 2 port nodes, 16 other nodes (rows 2..16 internal after the
-  // two ports and the extra node), one inductor current (row 17).
+  // two ports and the extra node), one inductor current (row 17). A column
+  // that is exactly zero in a block of rows gives an exactly zero pivot of
+  // its QR, but the columns after it still add their directions.
   const mna::System sys = mna::stamp(one_inductor_mesh());
   const Arranged a = arrange(sys);
   const int n = a.B.rows(), P = 2, last_node = a.k - 2;
@@ -210,11 +280,13 @@ TEST(Projection, RankCutsStopAtTheFirstExactlyZeroPivot) {
   };
   const Case cases[] = {
       {"no zero column", P, last_node, 3, {}, 3, 1},
-      {"first node column zero: nothing kept", P, last_node, 3, {0}, 0, 1},
-      {"middle node column zero: the first kept", P, last_node, 3, {1}, 1, 1},
+      {"first node column zero", P, last_node, 3, {0}, 2, 1},
+      {"middle node column zero", P, last_node, 3, {1}, 2, 1},
       {"last node column zero", P, last_node, 3, {2}, 2, 1},
+      {"first and last node columns zero", P, last_node, 3, {0, 2}, 1, 1},
+      {"all node columns zero", P, last_node, 3, {0, 1, 2}, 0, 1},
       {"inductor rows zero", last_node + 1, n - 1, 3, {0, 1, 2}, 3, 0},
-      {"first inductor entry zero, more columns than inductor rows", last_node + 1, n - 1, 3, {0}, 3, 0},
+      {"first inductor entry zero, more columns than inductor rows", last_node + 1, n - 1, 3, {0}, 3, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,6 +297,27 @@ TEST(Projection, RankCutsStopAtTheFirstExactlyZeroPivot) {
     EXPECT_EQ(r.n_red_nodes, P + c.node_rank);
     EXPECT_EQ(r.n_red, P + c.node_rank + c.inductor_rank);
     EXPECT_EQ(r.Gr.rows(), r.n_red);
+
+    // The same model as the projection onto diag(I_P, Un, Ul), Un and Ul
+    // orthonormal bases of the spans of V's node rows and inductor rows.
+    const itpp::mat Un = span_basis(V.get_rows(P, last_node));
+    const itpp::mat Ul = span_basis(V.get_rows(last_node + 1, n - 1));
+    ASSERT_EQ(Un.cols(), c.node_rank);
+    ASSERT_EQ(Ul.cols(), c.inductor_rank);
+    itpp::mat W(n, P + Un.cols() + Ul.cols());
+    W.zeros();
+    for (int i = 0; i < P; ++i) W(i, i) = 1.0;
+    if (Un.cols() > 0) W.set_submatrix(P, P, Un);
+    if (Ul.cols() > 0) W.set_submatrix(last_node + 1, P + Un.cols(), Ul);
+    const itpp::mat G = truth::to_dense(a.G), C = truth::to_dense(a.C), B = truth::to_dense(a.B);
+    for (double w : {0.0, 10.0, 1e3}) {
+      const std::complex<double> s(0.0, w);
+      EXPECT_LT(truth::relative_difference(
+                    truth::port_response(r.Gr, r.Cr, r.Br, s),
+                    truth::port_response(W.transpose() * G * W, W.transpose() * C * W, W.transpose() * B, s)),
+                1e-10)
+          << w;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include "reduction/sparse_lu.h"
 
 #include "circuit_truth.h"
+#include "netlist_truth.h"
 
 #include <gtest/gtest.h>
 #include <itpp/base/algebra/ls_solve.h>
@@ -16,6 +17,10 @@
 
 #include <cmath>
 #include <complex>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -41,6 +46,96 @@ TEST(SparseLu, SingularMatrixIsReportedNotSolved) {
   const int64_t status = lu.factorize(A);
   EXPECT_FALSE(lu_ok(status));
   EXPECT_EQ(lu_status_text(status), "the matrix is singular");
+}
+
+// For the G of a connected net of conductances the sum of all its entries is
+// the net's total conductance to ground; against G's largest entry it says
+// how far G lies from a singular matrix in units of rounding (summed in long
+// double, so the sum is that of the stored values).
+double ground_to_largest(const itpp::mat& G) {
+  long double sum = 0.0L;
+  double largest = 0.0;
+  for (int i = 0; i < G.rows(); ++i)
+    for (int j = 0; j < G.cols(); ++j) {
+      sum += G(i, j);
+      largest = std::max(largest, std::abs(G(i, j)));
+    }
+  return static_cast<double>(std::abs(sum)) / largest;
+}
+
+// An RC line of `segments` resistors r with one resistor r_ground from its far
+// end to ground, as netlist text.
+std::string line_text(int segments, const std::string& r, const std::string& r_ground) {
+  std::string text = "I1 n0 0 1\n";
+  for (int k = 0; k < segments; ++k)
+    text += "R" + std::to_string(k) + " n" + std::to_string(k) + " n" + std::to_string(k + 1) + " " + r + "\n";
+  return text + "Rg n" + std::to_string(segments) + " 0 " + r_ground + "\n";
+}
+
+// A mesh whose branches are 1 mOhm or 1 GOhm at random, 1 GOhm to ground at
+// two corners.
+std::string wide_mesh_text(int w) {
+  std::string text = "I1 n0_0 0 1\n";
+  std::mt19937 rng(7);
+  int k = 0;
+  auto node = [](int i, int j) { return "n" + std::to_string(i) + "_" + std::to_string(j); };
+  for (int i = 0; i < w; ++i)
+    for (int j = 0; j < w; ++j) {
+      if (i + 1 < w) text += "R" + std::to_string(k++) + " " + node(i, j) + " " + node(i + 1, j) + (rng() % 2 ? " 1m\n" : " 1G\n");
+      if (j + 1 < w) text += "R" + std::to_string(k++) + " " + node(i, j) + " " + node(i, j + 1) + (rng() % 2 ? " 1m\n" : " 1G\n");
+    }
+  return text + "Rg1 " + node(0, 0) + " 0 1G\nRg2 " + node(w - 1, w - 1) + " 0 1G\n";
+}
+
+// A G whose smallest pivots are rounding noise is refused; circuits whose
+// element values lie twelve decades apart, or whose units are far from 1, are
+// not. Their conductance to ground tells them apart independently: a few
+// rounding steps of the largest conductance, or far more.
+TEST(SparseLu, GSingularToRoundingIsRefusedWideValueRangesAreNot) {
+  struct Case {
+    const char* name;
+    itpp::mat G;
+    bool refused;
+  };
+  auto read_g = [](const std::string& text) {
+    truth::TextCircuit c;
+    std::string why;
+    EXPECT_TRUE(truth::read_circuit_text(text, {"I1"}, c, why)) << why;
+    return c.G;
+  };
+  std::string fixture;
+  {
+    std::ifstream in(std::string(QUREL_TEST_DATA_DIR) + "/app/singular_to_rounding.sp");
+    std::ostringstream all;
+    all << in.rdbuf();
+    fixture = all.str();
+  }
+  const Case cases[] = {
+      {"a net's conductance to ground cancelled but for one rounding step", read_g(fixture), true},
+      {"1 mOhm line, 1 GOhm to ground", read_g(line_text(100, "1m", "1G")), false},
+      {"1 GOhm line, 1 mOhm to ground", read_g(line_text(100, "1G", "1m")), false},
+      {"mesh of 1 mOhm and 1 GOhm branches", read_g(wide_mesh_text(20)), false},
+      {"conductances of order 1e-15", 1e-15 * truth::random_rc(40, 3, 7).G, false},
+      {"conductances of order 1e15", 1e15 * truth::random_rc(40, 3, 7).G, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.G.rows(), 1);
+    const double ground = ground_to_largest(c.G);
+    EXPECT_TRUE(c.refused ? ground < 1e-15 : ground > 1e-13) << ground;
+    CscMatrix A = csc_from_sparse(truth::to_sparse(c.G));
+    RealLu lu;
+    const int64_t status = lu.factorize(A);
+    if (c.refused) {
+      EXPECT_EQ(status, kLuSingularToRounding);
+      EXPECT_LT(lu.reciprocal_condition(), kLuMinReciprocalCondition);
+      EXPECT_EQ(lu_status_text(status),
+                "the matrix is singular to rounding: its reciprocal condition estimate is below 1e-14");
+    } else {
+      EXPECT_EQ(status, kLuOk) << lu_status_text(status);
+      EXPECT_GE(lu.reciprocal_condition(), kLuMinReciprocalCondition);
+    }
+  }
 }
 
 TEST(SparseLu, OneAnalysisServesEveryShiftOfThePencil) {

@@ -70,6 +70,17 @@ double relative_difference(const itpp::mat& a, const itpp::mat& b) {
   return relative_difference(itpp::to_cmat(a), itpp::to_cmat(b));
 }
 
+double per_entry_difference(const itpp::cmat& a, const itpp::cmat& b) {
+  double worst = 0.0;
+  for (int i = 0; i < b.rows(); ++i)
+    for (int j = 0; j < b.cols(); ++j) {
+      const double e = std::abs(a(i, j) - b(i, j)) / std::sqrt(std::abs(b(i, i)) * std::abs(b(j, j)));
+      if (std::isnan(e)) return e;
+      worst = std::max(worst, e);
+    }
+  return worst;
+}
+
 double orthonormality_error(const itpp::mat& V) {
   if (V.cols() == 0) return 0.0;
   return itpp::max(itpp::max(itpp::abs(V.transpose() * V - itpp::eye(V.cols()))));

@@ -24,6 +24,13 @@ itpp::mat port_moment(const itpp::mat& G, const itpp::mat& C, const itpp::mat& B
 double relative_difference(const itpp::cmat& a, const itpp::cmat& b);
 double relative_difference(const itpp::mat& a, const itpp::mat& b);
 
+// max_ij |a_ij - b_ij| / sqrt(|b_ii| |b_jj|), b the reference: each entry
+// measured against the ports it joins, so that a small entry (a weak coupling,
+// or a voltage-source port beside current-source ports) counts as much as a
+// large one. Infinite or NaN when a diagonal entry of b is 0 or a value is not
+// finite.
+double per_entry_difference(const itpp::cmat& a, const itpp::cmat& b);
+
 // The largest entry of V^T V - I: how far the columns of V are from
 // orthonormal.
 double orthonormality_error(const itpp::mat& V);
