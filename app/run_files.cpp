@@ -49,10 +49,19 @@ void give_output_its_mode(const TextWriter& writer) {
   (void) fchmod(writer.fd, earlier.st_mode & 07777);
 }
 
-// Opens a fresh file beside the file that name leads to (a link's target is
-// what the user means by the output); false when its directory takes none.
+// The file that the finished output is renamed over. A link to a file is
+// kept and the file it leads to replaced (that file is what the user means by
+// the output); a link that leads nowhere is itself replaced, so that no file
+// is made through it where the user did not put one.
+std::string replaced_name(const std::string& name) {
+  struct stat there;
+  return stat(name.c_str(), &there) == 0 ? follow_links(name) : name;
+}
+
+// Opens a fresh file beside the file that the output replaces; false when its
+// directory takes none.
 bool open_replaced(RunOutput& out) {
-  if (!open_replacing_writer(out.writer, follow_links(out.name))) return false;
+  if (!open_replacing_writer(out.writer, replaced_name(out.name))) return false;
   give_output_its_mode(out.writer);
   out.kind = OutputKind::replaced;
   out.path = out.writer.temp_path;

@@ -230,10 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 // A link that points nowhere, at the name of an exchange file, taken as the
-// output: no exchange file goes to or through it. What the output's own
-// writing does with the link (write through it, or replace it by the finished
-// output) is the output's business; either way the whole output, header and
-// model, is what the name gives, and nothing else is left.
+// output: no exchange file goes to or through it, and neither does the
+// output, which replaces the link itself. Nothing else is left.
 TEST_F(FileNames, OutputLinkedToAnExchangeName) {
   write_file((base() / "run" / "net.sp").string(), kCircuit);
   fs::create_symlink("net.dataG", base() / "run" / "out.sp");
@@ -246,12 +244,11 @@ TEST_F(FileNames, OutputLinkedToAnExchangeName) {
   EXPECT_EQ(console.find("Error"), std::string::npos) << console.substr(0, 6000);
 
   const Tree after = snapshot(base());
-  const std::string output_path = fs::is_symlink(base() / "run" / "out.sp") ? "run/net.dataG" : "run/out.sp";
-  ASSERT_TRUE(after.count(output_path)) << describe(after);
-  single_model(kCircuit)(read_file((base() / output_path).string()), scratch());
+  ASSERT_TRUE(after.count("run/out.sp")) << describe(after);
+  EXPECT_EQ(after.at("run/out.sp").kind, 'f') << describe(after);
+  single_model(kCircuit)(read_file((base() / "run" / "out.sp").string()), scratch());
   Tree expected = before;
-  if (output_path == "run/out.sp") expected.erase("run/out.sp");
-  expected[output_path] = after.at(output_path);
+  expected["run/out.sp"] = after.at("run/out.sp");
   EXPECT_TRUE(after == expected) << "left:\n" << describe(after) << "expected:\n" << describe(expected);
 }
 
