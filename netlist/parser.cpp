@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,9 @@ struct Parser {
   bool nonlinear_device = false;         // a D, M, Q or J card stopped the reading
   std::vector<std::string_view> fields;  // of the current line
   uint64_t hashes[6] = {};               // hash_name of the name fields of the current card
+  // Whether the last card (comment lines aside) was one that takes the
+  // multiplier m: a continuation line ("+ m=2") carries on that card.
+  bool last_card_takes_m = false;
 
   Parser(const std::string& p, NetlistTables& tables) : path(p), t(tables) {}
 };
@@ -391,12 +395,29 @@ bool enough_fields(const Parser& p, size_t needed) {
 
 // What one line does. Returns false when the netlist is refused (the message
 // is printed); *subckt tells the .subckt refusal from a card error.
+// A continuation line adds its fields to the card before it, as SPICE joins
+// them. Of those fields the parser would read only m; rather than stamp the
+// card without it, a continuation that gives m refuses the netlist.
+bool continuation(Parser& p) {
+  if (!p.last_card_takes_m) return true;
+  std::vector<std::string_view> fields = p.fields;
+  fields[0].remove_prefix(1);  // the "+" itself; "+m=2" gives m=2
+  const size_t first = fields[0].empty() ? 1 : 0;
+  CardMultiplier m;
+  std::string why;
+  if (read_card_multiplier(fields, first, m, why) && m.spelling.empty()) return true;
+  return card_error(p, "the multiplier m stands on a continuation line, which is not read; write it on the line of "
+                       "its card");
+}
+
 bool read_card(Parser& p, bool& subckt) {
   const std::string_view first = p.fields[0];
   if (starts_with_nocase(first, ".subckt")) {
     subckt = true;
     return false;
   }
+  if (first[0] == '+') return continuation(p);
+  if (first[0] != '*') p.last_card_takes_m = std::strchr("RrCcLlGg", first[0]) != nullptr;
   switch (first[0]) {
     case 'R': case 'r': return enough_fields(p, 4) && hash_fields(p, 1, 3) && resistor(p);
     case 'C': case 'c': return enough_fields(p, 4) && hash_fields(p, 1, 3) && capacitor(p);

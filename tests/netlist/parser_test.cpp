@@ -623,6 +623,18 @@ TEST(Parser, MalformedCardsRefuseTheNetlist) {
       {"* t\nR1 a b 10 m=\n", "line 2, card \"R1 a b 10 m=\": m= has no value"},
       {"* t\nR1 a b 10 m =\n", "line 2, card \"R1 a b 10 m =\": m= has no value"},
       {"* t\nR1 a b 10 m= ;2\n", "line 2, card \"R1 a b 10 m= ;2\": m= has no value"},
+      // A continuation line carries on its card, as SPICE joins them; an m
+      // there is not read, so the card is refused rather than stamped
+      // without it.
+      {"* t\nR1 a b 10\n+ m=2\n",
+       "line 3, card \"+ m=2\": the multiplier m stands on a continuation line, which is not read; write it on the "
+       "line of its card"},
+      {"* t\nG1 a 0 b 0 1m\n* comment\n+m=2\n",
+       "line 4, card \"+m=2\": the multiplier m stands on a continuation line, which is not read; write it on the "
+       "line of its card"},
+      {"* t\nC1 a 0 1p tc1=0\n+ tc2=0 m = 0\n",
+       "line 3, card \"+ tc2=0 m = 0\": the multiplier m stands on a continuation line, which is not read; write it "
+       "on the line of its card"},
       {"* t\nR1 a b 10 m\n",
        "line 2, card \"R1 a b 10 m\": the field \"m\" has no \"=\" after it (a multiplier is written m=<value>)"},
       {"* t\nR1 a b 10 M 2\n",
@@ -718,6 +730,19 @@ TEST(Parser, CardsOfEveryUnreadLetterAreCountedInWarnings) {
   EXPECT_EQ(by_names(t, t.g_stamps),
             (NameMap{{{"a", "a"}, 2.0}, {{"b", "b"}, 2.0}, {{"a", "b"}, -1.0}, {{"b", "a"}, -1.0}}));
   EXPECT_EQ(ports_by_name(t), (Numbers{{"I1", 1}}));
+}
+
+// A continuation line of a card that takes no m, or one that gives no m, is
+// read as before: not at all, and without a word.
+TEST(Parser, ContinuationLinesWithoutAMultiplierAreNotRead) {
+  ScratchDir scratch;
+  NetlistTables t;
+  std::string out;
+  ASSERT_EQ(parse_text(scratch, "* t\nR1 a 0 2\n+ tc1=0\nI1 a 0 0\n+ m=2\nV1 b 0 1\n+m=3\nR2 b 0 4\n", t, out), 1);
+  EXPECT_EQ(out, "");
+  NameMap g = by_names(t, t.g_stamps);
+  EXPECT_EQ(g[NameMap::key_type("a", "a")], 0.5);
+  EXPECT_EQ(g[NameMap::key_type("b", "b")], 0.25);
 }
 
 TEST(Parser, GroundToGroundElementsAreIgnoredWithAWarning) {
