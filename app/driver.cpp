@@ -27,6 +27,7 @@
 #include <new>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -321,11 +322,18 @@ int reduce_steps(const std::string& netlist, ReductionOptions opts, const std::s
     (void) collect_reserved_names(netlist, own_names);
     reserved_names = &own_names;
   }
-  const WriteStatus written = write_reduced_netlist(
-      model.Gr, model.Cr, model.Br, p, nV, model.n_red, model.n_red_nodes, output,
-      circuit.isrc_names, circuit.vsrc_names, circuit.isrc_terminals, circuit.vsrc_terminals,
-      piece_index, single, opts.optimize, layout.n_isrc_nodes, layout.n_vsrc_nodes, symmetric,
-      reserved_names);
+  const ModelPorts ports{layout.n_isrc_nodes, layout.n_vsrc_nodes, std::move(circuit.isrc_names),
+                         std::move(circuit.vsrc_names), std::move(circuit.isrc_terminals),
+                         std::move(circuit.vsrc_terminals)};
+  RealizeOptions realize;
+  realize.optimize = opts.optimize;
+  realize.symmetric = symmetric;
+  WriteSettings settings;
+  settings.output = output;
+  settings.piece_index = piece_index;
+  settings.single = single;
+  settings.reserved_names = reserved_names;
+  const WriteStatus written = write_reduced_netlist(model, ports, realize, settings);
   // The writer has said why the output could not take the model.
   if (written == WriteStatus::output_not_writable) return kNetlistFileFailed;
   if (written != WriteStatus::ok) return refuse(netlist, output, write_status_text(written));
