@@ -1,9 +1,11 @@
 #include "app/driver.h"
 
 #include "netlist/exchange_files.h"
+#include "netlist/model_check.h"
 #include "netlist/parser.h"
 #include "netlist/writer.h"
 #include "reduction/adaptive_basis.h"
+#include "reduction/dc_response.h"
 #include "reduction/krylov_basis.h"
 #include "reduction/port_arrangement.h"
 #include "reduction/port_solves.h"
@@ -281,18 +283,24 @@ int reduce_steps(const std::string& netlist, ReductionOptions opts, const std::s
       start_columns(B_out, layout, B_start) > 0 ? B_start : B_out;
 
   itpp::mat V;
+  // B_basis^T G_out^-1 B_basis, the circuit's port response at DC that the
+  // written model is checked against.
+  itpp::mat dc_response;
   int64_t status = 0;
   if (opts.mode == "delay") {
     std::cout << std::endl << "** in delay mode ..." << std::endl;
-    status = krylov_basis(opts.order, G_out, C_out, B_basis, V);
+    status = krylov_basis(opts.order, G_out, C_out, B_basis, V, &dc_response);
   } else if (by_order) {
     std::cout << std::endl << "** in analog mode ..." << std::endl;
-    status = sampling_basis(G_out, C_out, B_basis, V, opts.order, opts.nsamp, opts.fmax, opts.fmin);
+    status = sampling_basis(G_out, C_out, B_basis, V, opts.order, opts.nsamp, opts.fmax, opts.fmin,
+                            &dc_response);
   } else if (adaptive) {
     std::cout << std::endl << "** adaptive method is used ..." << std::endl;
     status =
         adaptive_basis(G_out, C_out, B_basis, V, kAdaptiveGridMode, kAdaptivePointsPerDecade,
                        opts.fmin, opts.fmax, opts.err, kAdaptiveEnergyTol, kAdaptiveMaxNewPoints);
+    // The samples hold no zero-frequency solution: one factorisation of G.
+    if (lu_ok(status)) status = dc_port_response(G_out, B_basis, dc_response);
   } else if (analog) {
     std::cout << "** Error: Ah-oh! the reduction method currently not supported\n" << std::endl;
     return not_reduced(netlist, output, single);
@@ -306,6 +314,12 @@ int reduce_steps(const std::string& netlist, ReductionOptions opts, const std::s
   project_model(G_out, C_out, B_out, model, V, k, nV, layout);
   if (!model_is_finite(model)) {
     return refuse(netlist, output, write_status_text(WriteStatus::not_finite));
+  }
+  CheckReference reference;
+  if (opts.mode != "delay") reference.frequencies = band_frequencies(opts.fmin, opts.fmax);
+  reference.dc_binds = !adaptive;
+  if (!hybrid_dc_from_arranged(dc_response, B_out, nV, reference.full_dc)) {
+    return refuse(netlist, output, "the circuit has no port response at DC");
   }
   std::cout << "\n";
   std::cout << "** reduction is finished\n";
@@ -333,10 +347,15 @@ int reduce_steps(const std::string& netlist, ReductionOptions opts, const std::s
   settings.piece_index = piece_index;
   settings.single = single;
   settings.reserved_names = reserved_names;
-  const WriteStatus written = write_reduced_netlist(model, ports, realize, settings);
+  // Nothing is written that does not answer like the reduced model, and in
+  // delay and by_order mode like the full circuit at DC.
+  RealizedModel realized;
+  std::string mismatch;
+  const WriteStatus realised = realize_and_check(model, ports, realize, reference, realized, mismatch);
+  if (realised != WriteStatus::ok) return refuse(netlist, output, write_status_text(realised));
+  if (!mismatch.empty()) return refuse(netlist, output, mismatch);
   // The writer has said why the output could not take the model.
-  if (written == WriteStatus::output_not_writable) return kNetlistFileFailed;
-  if (written != WriteStatus::ok) return refuse(netlist, output, write_status_text(written));
+  if (write_realized_model(realized, ports, settings) != WriteStatus::ok) return kNetlistFileFailed;
   std::puts("** done");
   realization_timer.stop();
 
