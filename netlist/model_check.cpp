@@ -2,6 +2,7 @@
 
 #include "reduction/sparse_columns.h"
 
+#include <itpp/base/algebra/inv.h>
 #include <itpp/base/algebra/ls_solve.h>
 #include <itpp/base/converters.h>
 #include <itpp/base/matfunc.h>
@@ -20,23 +21,99 @@ const double kTwoPi = 6.283185307179586;
 
 std::complex<double> at(double f) { return {0.0, kTwoPi * f}; }
 
+// The reduced model with its inductor-like unknowns eliminated: for s != 0
+// the inductor rows F v + s L i = 0 give i = -(s L)^-1 F v, and the other
+// unknowns (nodes, voltage-source branches) see G + s C + Gamma / s with
+// Gamma = -E L^-1 F in the node block (E the node rows' inductor columns).
+// Solved this way, the nearly dependent inductor-like unknowns that leave Gr
+// singular at DC (two of them meeting the nodes alike) cost no accuracy at
+// low frequencies, where the solve of the whole Gr + s Cr loses it to
+// pivoting across the inductor block. An RC model is left as it is (Gamma
+// empty).
+struct EliminatedModel {
+  itpp::mat G, C, Gamma, B;
+};
+
+bool eliminate_inductors(const ReducedModel& model, EliminatedModel& out) {
+  const int n = model.n_red_nodes;
+  const int l = model.n_red - n;
+  const int size = model.Gr.rows();
+  if (l == 0) {
+    out = {model.Gr, model.Cr, itpp::mat(), model.Br};
+    return true;
+  }
+  itpp::mat L_inv;
+  if (!itpp::inv(model.Cr.get(n, model.n_red - 1, n, model.n_red - 1), L_inv)) return false;
+  // Keep the node rows and columns and the branch ones, in that order.
+  std::vector<int> kept;
+  for (int i = 0; i < size; ++i)
+    if (i < n || i >= model.n_red) kept.push_back(i);
+  const int m = static_cast<int>(kept.size());
+  out.G.set_size(m, m);
+  out.C.set_size(m, m);
+  out.B.set_size(m, model.Br.cols());
+  for (int j = 0; j < m; ++j) {
+    for (int i = 0; i < m; ++i) {
+      out.G(i, j) = model.Gr(kept[i], kept[j]);
+      out.C(i, j) = model.Cr(kept[i], kept[j]);
+    }
+  }
+  for (int j = 0; j < model.Br.cols(); ++j)
+    for (int i = 0; i < m; ++i) out.B(i, j) = model.Br(kept[i], j);
+  const itpp::mat E = model.Gr.get(0, n - 1, n, model.n_red - 1);
+  const itpp::mat F = model.Gr.get(n, model.n_red - 1, 0, n - 1);
+  out.Gamma.set_size(m, m);
+  out.Gamma.zeros();
+  out.Gamma.set_submatrix(0, 0, -(E * (L_inv * F)));
+  return true;
+}
+
+// H(s) of the eliminated model, s != 0 when Gamma is not empty.
+bool eliminated_response(const EliminatedModel& k, std::complex<double> s, itpp::cmat& H) {
+  if (k.Gamma.size() == 0) return port_response(k.G, k.C, k.B, s, H);
+  // G + s C + Gamma / s = (G + Re(1/s) Gamma) + s C + j Im(1/s) Gamma: with
+  // C' = C + (Im(1/s) / Im(s)) Gamma for s on the imaginary axis.
+  const std::complex<double> inverse = 1.0 / s;
+  return port_response(k.G + inverse.real() * k.Gamma, k.C + (inverse.imag() / s.imag()) * k.Gamma, k.B, s, H);
+}
+
+// The lowest frequency (hertz) at which an RLC model is judged against its
+// reduced model: 0 for an RC model. Both realisations clear the reciprocal
+// inductances of the internal block below 1.0 (the default one in 1/H, the
+// optimised one relative to the conductances), which stand for inductors
+// above 1 H, as noise of a singular block: by design the written netlist then
+// lacks an admittance of up to 1.0 / s at an internal node, and the reduced
+// model's own Gamma carries rounding of about 1e-14 of its largest entry.
+// Above the frequency where the larger of the two is 1e-7 of the largest
+// conductance of the nodes, a tenth of kWrittenModelTolerance, the written
+// netlist must answer like the reduced model; below it, and at DC, where
+// Gamma / s has no limit, it is judged against the full circuit at DC.
+double lowest_reliable_frequency(const ReducedModel& model, const EliminatedModel& k) {
+  if (k.Gamma.size() == 0) return 0.0;
+  const int n = model.n_red_nodes;
+  const double gamma = std::max(1.0, 1e-14 * itpp::max(itpp::max(itpp::abs(k.Gamma))));
+  const double g = itpp::max(itpp::max(itpp::abs(model.Gr.get(0, n - 1, 0, n - 1))));
+  return std::max(gamma / (kTwoPi * 1e-7 * g), std::numeric_limits<double>::min());
+}
+
 // The per-entry error of the written responses (at frequencies) against the
-// reduced model's, at every frequency but DC for an RLC model: its inductor
-// currents leave Gr singular at DC whenever two of them meet the nodes alike,
-// and the limit the model has there is then no solve's result; the written
-// model is judged at DC against the full circuit instead. False when the
-// reduced model cannot be solved at a frequency.
+// reduced model's, at the frequencies where the reduced model's response is
+// its own (lowest_reliable_frequency): below them, and at DC for an RLC
+// model, the written netlist is judged against the full circuit at DC
+// instead. False when the reduced model cannot be solved at a frequency.
 bool error_against_reduced(const ReducedModel& model, const std::vector<itpp::cmat>& written,
                            const std::vector<double>& frequencies, EntryError& error) {
-  const bool rlc = model.n_red != model.n_red_nodes;
+  EliminatedModel k;
+  if (!eliminate_inductors(model, k)) return false;
+  const double lowest = lowest_reliable_frequency(model, k);
   std::vector<itpp::cmat> reduced, judged;
   std::vector<size_t> index;
-  for (size_t k = 0; k < frequencies.size(); ++k) {
-    if (rlc && frequencies[k] == 0.0) continue;
+  for (size_t k_f = 0; k_f < frequencies.size(); ++k_f) {
+    if (frequencies[k_f] < lowest) continue;
     reduced.emplace_back();
-    if (!port_response(model.Gr, model.Cr, model.Br, at(frequencies[k]), reduced.back())) return false;
-    judged.push_back(written[k]);
-    index.push_back(k);
+    if (!eliminated_response(k, at(frequencies[k_f]), reduced.back())) return false;
+    judged.push_back(written[k_f]);
+    index.push_back(k_f);
   }
   error = per_entry_error(reduced, judged, model.Gr.rows() - model.n_red);
   if (error.point >= 0) error.point = static_cast<int>(index[error.point]);
