@@ -149,19 +149,13 @@ void realize_inductors(const itpp::mat& X3, std::vector<Element>& inductors) {
   }
 }
 
-// Rounds every value to what its line will carry; false when one is not finite.
-bool round_as_written(std::vector<Element>& elements) {
-  for (Element& e : elements) {
-    if (!std::isfinite(e.value)) return false;
-    e.value = as_written(e.value);
-  }
-  return true;
-}
-
-bool round_as_written(std::vector<Transconductance>& sources) {
-  for (Transconductance& g : sources) {
-    if (!std::isfinite(g.value)) return false;
-    g.value = as_written(g.value);
+// Rounds every value (of elements or transconductances) to what its line
+// will carry; false when one is not finite.
+template <typename Realized>
+bool round_as_written(std::vector<Realized>& items) {
+  for (Realized& item : items) {
+    if (!std::isfinite(item.value)) return false;
+    item.value = as_written(item.value);
   }
   return true;
 }
