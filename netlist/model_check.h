@@ -20,13 +20,14 @@
 #include <string>
 #include <vector>
 
-// The largest error per port entry that a written model may have against the
-// reduced model. Both are the same circuit: the congruences are exact, and
+// The largest error per port entry that a written model may have against
+// the reduced model. Both are the same circuit: the congruences are exact, and
 // what is left is rounding, of the products (about 1e-15 of the entries) and
 // of the 15 significant digits of every written value (5e-15), which the
-// model's conditioning magnifies: the fixtures and the benchmark meshes stay
-// below 1e-9. A fault of the realisation (a value lost or cleared, a port
-// row changed) shows at 1e-3 and far beyond.
+// model's conditioning magnifies: every fixture in every mode stays below
+// 3e-10 with the default congruence and below 2e-7 with "-d". A fault of the
+// realisation (a value lost or cleared, a port row changed) shows at 1e-5 and
+// far beyond.
 constexpr double kWrittenModelTolerance = 1e-6;
 
 // The largest error per port entry that a model with "-d" may have against
@@ -36,13 +37,13 @@ constexpr double kWrittenModelTolerance = 1e-6;
 // congruence is ill-conditioned.
 constexpr double kOptimizedModelTolerance = 1e-6;
 
-// The largest error per port entry, at zero frequency, of the reduced model
+// The largest error per port entry, at zero frequency, of the written model
 // against the full circuit in delay and by_order mode. Their bases hold the
 // zero-frequency solutions G^-1 B, so the projection reproduces them: what is
 // left is the rounding of the sparse solves, about 1e-16 times the condition
 // of G, which leaves a margin of ten thousand for circuits whose G has a
-// condition of 1e6 (meshes of 1e6 nodes measure below 1e-9), while the faults
-// this guards against are off by 1e-2 and more.
+// condition of 1e6 (the fixtures stay below 1e-9), while the faults this
+// guards against are off by 1e-2 and more.
 constexpr double kDcModelTolerance = 1e-6;
 
 // Above this error per port entry at zero frequency, an adaptive model is
