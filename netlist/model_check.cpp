@@ -201,6 +201,7 @@ bool hybrid_dc_from_arranged(const itpp::mat& P, const itpp::Sparse_Mat<double>&
   const int p = B_out.cols();
   const int a = n_vsrc;
   const int n_i = p - a;
+  if (P.rows() < p || P.cols() != P.rows()) return false;
   if (a == 0) {
     H = P.get(0, p - 1, 0, p - 1);
     return true;
