@@ -1,9 +1,11 @@
 #include "app/driver.h"
 
 #include "netlist/exchange_files.h"
+#include "netlist/model_check.h"
 #include "netlist/parser.h"
 #include "netlist/writer.h"
 #include "reduction/adaptive_basis.h"
+#include "reduction/dc_response.h"
 #include "reduction/krylov_basis.h"
 #include "reduction/port_arrangement.h"
 #include "reduction/port_solves.h"
@@ -27,6 +29,7 @@
 #include <new>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -149,7 +152,11 @@ struct Reduction {
   PortLayout layout;
   bool symmetric = true;  // the arranged conductance node block
   itpp::mat V;
+  // B_basis^T G_out^-1 B_basis, the circuit's port response at DC that the
+  // written model is checked against.
+  itpp::mat dc_response;
   ReducedModel model;
+  CheckReference reference;  // what the written model is checked against
   int result = kNetlistReduced;  // what the call returns once a step stops it
 };
 
@@ -317,14 +324,17 @@ bool build_basis(Reduction& r) {
   int64_t status = 0;
   if (opts.mode == "delay") {
     std::cout << std::endl << "** in delay mode ..." << std::endl;
-    status = krylov_basis(opts.order, r.G_out, r.C_out, B_basis, r.V);
+    status = krylov_basis(opts.order, r.G_out, r.C_out, B_basis, r.V, &r.dc_response);
   } else if (r.by_order) {
     std::cout << std::endl << "** in analog mode ..." << std::endl;
-    status = sampling_basis(r.G_out, r.C_out, B_basis, r.V, opts.order, opts.nsamp, opts.fmax, opts.fmin);
+    status = sampling_basis(r.G_out, r.C_out, B_basis, r.V, opts.order, opts.nsamp, opts.fmax, opts.fmin,
+                            &r.dc_response);
   } else if (r.adaptive) {
     std::cout << std::endl << "** adaptive method is used ..." << std::endl;
     status = adaptive_basis(r.G_out, r.C_out, B_basis, r.V, kAdaptiveGridMode, kAdaptivePointsPerDecade, opts.fmin,
                             opts.fmax, opts.err, kAdaptiveEnergyTol, kAdaptiveMaxNewPoints);
+    // The samples hold no zero-frequency solution: one factorisation of G.
+    if (lu_ok(status)) status = dc_port_response(r.G_out, B_basis, r.dc_response);
   } else if (opts.mode == "analog") {
     std::cout << "** Error: Ah-oh! the reduction method currently not supported\n" << std::endl;
     return stop_with(r, not_reduced(r.netlist, r.output, r.single));
@@ -339,6 +349,10 @@ bool build_basis(Reduction& r) {
 bool project(Reduction& r) {
   project_model(r.G_out, r.C_out, r.B_out, r.model, r.V, r.k, r.nV, r.layout);
   if (!model_is_finite(r.model)) return refuse(r, write_status_text(WriteStatus::not_finite));
+  if (r.opts.mode != "delay") r.reference.frequencies = band_frequencies(r.opts.fmin, r.opts.fmax);
+  r.reference.dc_binds = !r.adaptive;
+  if (!hybrid_dc_from_arranged(r.dc_response, r.B_out, r.nV, r.reference.full_dc))
+    return refuse(r, "the circuit has no port response at DC");
   std::cout << "\n";
   std::cout << "** reduction is finished\n";
   std::cout << "** the final reduced circuit size (order): " << r.model.Br.rows() << std::endl;
@@ -359,14 +373,26 @@ bool write_model(Reduction& r) {
     (void) collect_reserved_names(r.netlist, own_names);
     reserved_names = &own_names;
   }
-  const ParsedCircuit& c = r.circuit;
-  const WriteStatus written = write_reduced_netlist(
-      r.model.Gr, r.model.Cr, r.model.Br, r.p, r.nV, r.model.n_red, r.model.n_red_nodes, r.output, c.isrc_names,
-      c.vsrc_names, c.isrc_terminals, c.vsrc_terminals, r.piece_index, r.single, r.opts.optimize,
-      r.layout.n_isrc_nodes, r.layout.n_vsrc_nodes, r.symmetric, reserved_names);
+  ParsedCircuit& c = r.circuit;
+  const ModelPorts ports{r.layout.n_isrc_nodes, r.layout.n_vsrc_nodes, std::move(c.isrc_names),
+                         std::move(c.vsrc_names), std::move(c.isrc_terminals), std::move(c.vsrc_terminals)};
+  RealizeOptions realize;
+  realize.optimize = r.opts.optimize;
+  realize.symmetric = r.symmetric;
+  WriteSettings settings;
+  settings.output = r.output;
+  settings.piece_index = r.piece_index;
+  settings.single = r.single;
+  settings.reserved_names = reserved_names;
+  // Nothing is written that does not answer like the reduced model, and in
+  // delay and by_order mode like the full circuit at DC.
+  RealizedModel realized;
+  std::string mismatch;
+  const WriteStatus realised = realize_and_check(r.model, ports, realize, r.reference, realized, mismatch);
+  if (realised != WriteStatus::ok) return refuse(r, write_status_text(realised));
+  if (!mismatch.empty()) return refuse(r, mismatch);
   // The writer has said why the output could not take the model.
-  if (written == WriteStatus::output_not_writable) return stop_with(r, kNetlistFileFailed);
-  if (written != WriteStatus::ok) return refuse(r, write_status_text(written));
+  if (write_realized_model(realized, ports, settings) != WriteStatus::ok) return stop_with(r, kNetlistFileFailed);
   std::puts("** done");
   r.realization_timer.stop();
   return true;

@@ -12,12 +12,16 @@
 // the ports, builds the basis that opts.mode and opts.alg select, projects and
 // appends the realised model to output (ending it with ".end" when single).
 // piece_index names the piece (0 for a single netlist) in the element and
-// internal node names. Progress, warnings and errors go to standard output.
+// internal node names. Progress, warnings and errors go to standard output;
+// in adaptive mode also the written model's error at DC against the full
+// circuit, with a warning above 1e-3 per port entry.
 //
 // A circuit that is parsed but not reduced (too small for the order, without a
 // port source, a conductance matrix singular by the netlist's structure, outside
 // the port limits, invalid analog parameters, a failed factorisation, a
-// non-finite or unrealisable model) is appended to output as
+// non-finite or unrealisable model, a written netlist that the check of
+// netlist/model_check.h finds off the reduced model, or in delay and by_order
+// mode off the full circuit at DC) is appended to output as
 // a copy of its own text under a comment line, without its marker lines. A
 // netlist that the parser refuses, an unknown method, and a netlist whose
 // reduction runs out of memory ("** Error: out of memory while reducing

@@ -100,11 +100,11 @@ int main(int argc, char** argv) {
   const std::string stem = path_stem(path);
   const std::string output = stem + "_stages.sp";
   (void) std::remove(output.c_str());
-  const WriteStatus written =
-      write_reduced_netlist(model.Gr, model.Cr, model.Br, B.cols(), n_vsrc, model.n_red,
-                            model.n_red_nodes, output, circuit.isrc_names, circuit.vsrc_names,
-                            circuit.isrc_terminals, circuit.vsrc_terminals, 0, true, false,
-                            layout.n_isrc_nodes, layout.n_vsrc_nodes);
+  const ModelPorts ports{layout.n_isrc_nodes, layout.n_vsrc_nodes, circuit.isrc_names, circuit.vsrc_names,
+                         circuit.isrc_terminals, circuit.vsrc_terminals};
+  WriteSettings settings;
+  settings.output = output;
+  const WriteStatus written = write_reduced_netlist(model, ports, RealizeOptions(), settings);
   (void) std::remove(output.c_str());
   if (written != WriteStatus::ok) {
     std::printf("** the writer failed: %s\n", write_status_text(written));

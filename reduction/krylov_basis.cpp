@@ -1,6 +1,7 @@
 #include "reduction/krylov_basis.h"
 
 #include "linalg/dense_factorizations.h"
+#include "reduction/dc_response.h"
 #include "reduction/port_solves.h"
 #include "reduction/sparse_lu.h"
 #include "reduction/sparse_columns.h"
@@ -49,7 +50,7 @@ void remove_block(const double* q, int n, int p, double* t, itpp::mat& H) {
 }  // namespace
 
 int64_t krylov_basis(int order, const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
-                     const itpp::Sparse_Mat<double>& B, itpp::mat& V) {
+                     const itpp::Sparse_Mat<double>& B, itpp::mat& V, itpp::mat* dc_response) {
   V.set_size(0, 0);
   const int n = B.rows();
   const int p = B.cols();
@@ -98,6 +99,7 @@ int64_t krylov_basis(int order, const itpp::Sparse_Mat<double>& G, const itpp::S
         return status;
       }
     }
+    if (k == 0 && dc_response != nullptr) port_block_product(B, block, static_cast<size_t>(n), *dc_response);
     // One pass of modified Gram-Schmidt, newest block first, each coefficient
     // block taken from the new block as already reduced by the later ones. No
     // re-orthogonalisation and no deflation: the projection's rank cut removes

@@ -23,5 +23,9 @@
 // out-of-memory status, so lu_status_text names it as such.
 constexpr int64_t kLuBasisTooLarge = -1;
 
+//
+// dc_response, when not null, receives B^T G^-1 B (p x p) on success, the
+// circuit's port response at zero frequency, formed from block 0 before its
+// QR: no solve and no copy of the block are added.
 int64_t krylov_basis(int order, const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
-                     const itpp::Sparse_Mat<double>& B, itpp::mat& V);
+                     const itpp::Sparse_Mat<double>& B, itpp::mat& V, itpp::mat* dc_response = nullptr);

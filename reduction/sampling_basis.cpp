@@ -1,6 +1,7 @@
 #include "reduction/sampling_basis.h"
 
 #include "linalg/dense_factorizations.h"
+#include "reduction/dc_response.h"
 #include "reduction/port_solves.h"
 #include "reduction/sparse_lu.h"
 
@@ -30,7 +31,7 @@ itpp::vec sampling_shifts(int nsamp, double fmin, double fmax) {
 
 int64_t sampling_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
                        const itpp::Sparse_Mat<double>& B, itpp::mat& V, int order, int nsamp,
-                       double fmax, double fmin) {
+                       double fmax, double fmin, itpp::mat* dc_response) {
   V.set_size(0, 0);
   const int N = B.rows();
   const int p = B.cols();
@@ -86,6 +87,7 @@ int64_t sampling_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat
 
   std::cout << "** optimizing ..." << std::endl;
   if (!lu_ok(dc_status)) return dc_status;
+  if (dc_response != nullptr) port_block_product(B, dc._data(), static_cast<size_t>(N), *dc_response);
   // W = [kept singular vectors | dc_cols zero-frequency columns], assembled
   // in V and orthonormalised there.
   V.set_size(N, kept + dc_cols);

@@ -38,6 +38,9 @@ itpp::vec sampling_shifts(int nsamp, double fmin, double fmax);
 // kLuInvalidMatrix) and V is left empty. A failed dense decomposition (the
 // SVD of the samples, after "** processing ...", or the QR of the basis) is
 // reported as kDenseDecompositionFailed, with V empty and no line printed.
+// dc_response, when not null, receives B^T G^-1 B (p x p) on success, the
+// circuit's port response at zero frequency, formed from the zero-frequency
+// columns: no solve and no copy of them are added.
 int64_t sampling_basis(const itpp::Sparse_Mat<double>& G, const itpp::Sparse_Mat<double>& C,
                        const itpp::Sparse_Mat<double>& B, itpp::mat& V, int order, int nsamp,
-                       double fmax, double fmin);
+                       double fmax, double fmin, itpp::mat* dc_response = nullptr);

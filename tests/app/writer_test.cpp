@@ -39,10 +39,21 @@ class Writer : public ::testing::Test {
   void TearDown() override { remove_scratch_dir(dir_); }
 
   WriteStatus write(const Model& m, int piece_index, bool single, bool optimize) {
-    return write_reduced_netlist(m.Gr, m.Cr, m.Br, m.n_src, m.n_vsrc, m.n_red, m.n_red_nodes,
-                                 output_, m.isrc_names, m.vsrc_names, m.isrc_terminals,
-                                 m.vsrc_terminals, piece_index, single, optimize, m.n_isrc_nodes,
-                                 m.n_vsrc_nodes);
+    ReducedModel model;
+    model.Gr = m.Gr;
+    model.Cr = m.Cr;
+    model.Br = m.Br;
+    model.n_red = m.n_red;
+    model.n_red_nodes = m.n_red_nodes;
+    const ModelPorts ports{m.n_isrc_nodes, m.n_vsrc_nodes, m.isrc_names, m.vsrc_names, m.isrc_terminals,
+                           m.vsrc_terminals};
+    RealizeOptions options;
+    options.optimize = optimize;
+    WriteSettings settings;
+    settings.output = output_;
+    settings.piece_index = piece_index;
+    settings.single = single;
+    return write_reduced_netlist(model, ports, options, settings);
   }
 
   std::string dir_, output_;

@@ -140,9 +140,10 @@ TEST(TbrReductionWritten, WrittenNetlistFollowsTheFullCircuit) {
     std::remove(path.c_str());
     WriteStatus status = WriteStatus::ok;
     (void)console_of([&] {
-      status = write_reduced_netlist(model.Gr, model.Cr, model.Br, 2, 1, model.n_red, model.n_red_nodes,
-                                     path, {"I1"}, {"V1"}, {"n61", "0"}, {"n1", "0"}, 0, true, false,
-                                     a.layout.n_isrc_nodes, a.layout.n_vsrc_nodes);
+      const ModelPorts ports{a.layout.n_isrc_nodes, a.layout.n_vsrc_nodes, {"I1"}, {"V1"}, {"n61", "0"}, {"n1", "0"}};
+      WriteSettings settings;
+      settings.output = path;
+      status = write_reduced_netlist(model, ports, RealizeOptions(), settings);
     });
     ASSERT_EQ(status, WriteStatus::ok) << write_status_text(status);
     // Ports in the full circuit's column order: the voltage source first.
