@@ -1,8 +1,8 @@
 // A conductance matrix that is singular to rounding: the fixture's only
 // resistor to ground is cancelled by a G card but for one rounding step, so
-// the sparse LU completes with pivots that are rounding noise. The modes that
-// factorise G refuse the netlist with the solver's message and copy it
-// unreduced; the copy simulates in ngspice like the original, where the
+// the sparse LU completes with pivots that are rounding noise. Every mode
+// factorises G (the adaptive one to check its model at DC) and refuses the
+// netlist with the solver's message, copying it unreduced; the copy simulates in ngspice like the original, where the
 // circuit is well defined (at high frequencies).
 #include "circuit_truth.h"
 #include "scratch_test.h"
@@ -54,7 +54,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, SingularToRounding,
                          ::testing::Values(RefusalCase{"delay_order_1", "-q 1"}, RefusalCase{"delay_order_4", "-q 4"},
                                            RefusalCase{"delay_model_optimisation", "-q 2 -d"},
                                            RefusalCase{"by_order", "-m analog -q 2"},
-                                           RefusalCase{"by_order_in_the_band", "-m analog -q 4 -b 1e8 -a 1e10"}),
+                                           RefusalCase{"by_order_in_the_band", "-m analog -q 4 -b 1e8 -a 1e10"},
+                                           // The adaptive method samples only complex shifts, which are well
+                                           // conditioned; the check of its model at DC factorises G.
+                                           RefusalCase{"adaptive", "-m analog -c adaptive"},
+                                           RefusalCase{"adaptive_in_the_band",
+                                                       "-m analog -c adaptive -b 1e8 -a 1e10 -e 1e-4"}),
                          [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
