@@ -4,8 +4,7 @@
 // joined into one input of the exchange mode of fuzz_netlist_files
 // ("%%exchange", then <stem>.data, .dataG, .dataC and .dataB, each after a
 // line "%%"), to <output directory>/<netlist file name>.exchange. Netlists
-// that the parser refuses give no seed; a nonlinear device card ends the
-// program as it ends the tool, so the caller passes linear netlists only.
+// that the parser refuses or stops at (a nonlinear device) give no seed.
 #include "netlist/exchange_files.h"
 #include "netlist/parser.h"
 

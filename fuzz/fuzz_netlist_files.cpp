@@ -103,7 +103,6 @@ void check_matrix(itpp::Sparse_Mat<double>& M, const std::map<std::pair<int, int
 }
 
 void fuzz_netlist(std::string_view text) {
-  if (has_nonlinear_card(text)) return;
   const std::string dir = fuzz_scratch_dir();
   const std::string path = dir + "/net.sp";
   if (!write_text(path, text)) fuzz_fail("cannot write " + path);

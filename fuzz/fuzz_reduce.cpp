@@ -175,7 +175,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
   const std::string netlist(reinterpret_cast<const char*>(data), size);
-  if (has_nonlinear_card(netlist)) return 0;
 
   const std::string dir = fuzz_scratch_dir();
   const std::string path = dir + "/net.sp";
@@ -200,7 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string rest = written.substr(header.size());
   if (result == 0) {
     check_reduced_model(rest, single, piece);
-  } else if (!(single && rest.empty()) && !is_unreduced_copy(rest, path, netlist, single)) {
+  } else if (!(rest.empty() && (single || result == kNetlistFatal)) &&
+             !is_unreduced_copy(rest, path, netlist, single)) {
     fuzz_fail("reduce: a netlist that was not reduced left a partial output");
   }
   check_no_stray_files(dir);

@@ -93,25 +93,6 @@ void clear_scratch_dir() {
   for (const std::string& name : scratch_entries()) (void) std::remove((fuzz_scratch_dir() + "/" + name).c_str());
 }
 
-bool has_nonlinear_card(std::string_view netlist) {
-  size_t at = 0;
-  while (at < netlist.size()) {
-    while (at < netlist.size() && (netlist[at] == ' ' || netlist[at] == '\t')) ++at;
-    if (at < netlist.size()) {
-      switch (netlist[at]) {
-        case 'D': case 'd': case 'M': case 'm': case 'Q': case 'q': case 'J': case 'j':
-          return true;
-        default:
-          break;
-      }
-    }
-    const size_t end = netlist.find('\n', at);
-    if (end == std::string_view::npos) break;
-    at = end + 1;
-  }
-  return false;
-}
-
 void fuzz_fail(const std::string& what) {
   std::cerr << "fuzz: " << what << std::endl;
   std::abort();

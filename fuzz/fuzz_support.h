@@ -1,11 +1,9 @@
 // What the fuzz targets share: a private scratch directory, a silenced
-// console, the filters that keep inputs away from the tool's documented exits,
-// and the check that fails a run loudly.
+// console, and the check that fails a run loudly.
 //
-// The tool ends the process on purpose in one place the targets reach (a
-// nonlinear device card: status 1). libFuzzer counts any exit of the target
-// as a finding, so the targets skip the inputs that reach it; every other exit
-// (a LAPACK argument check, a port-arrangement stop, an IT++ assertion) is a
+// The library never ends the process (a nonlinear device card, a source of
+// unknown kind and a port error come back as statuses), so libFuzzer counts
+// every exit of the target (a LAPACK argument check, an IT++ assertion) as a
 // finding.
 #pragma once
 
@@ -34,12 +32,6 @@ std::vector<std::string> scratch_entries();
 
 // Removes every entry of the scratch directory.
 void clear_scratch_dir();
-
-// True when a line of the netlist text would reach the parser's nonlinear
-// device exit: its first blank- or tab-separated field begins with D, M, Q or
-// J in either case. Checked on every line, also after lines that the parser
-// would refuse first, so it errs on the side of skipping.
-bool has_nonlinear_card(std::string_view netlist);
 
 // Reports a broken promise of the tool on standard error and aborts, which
 // libFuzzer records as a crash with the input that caused it.
