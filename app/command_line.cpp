@@ -35,10 +35,10 @@ std::string copied_text(const char* text) {
   return result;
 }
 
-// An option's value that must be a whole number from 1 to INT_MAX, written in
-// decimal: "2.9", "4x", "1e12" and "99999999999" are not. Blanks around it are
+// A whole number from `least` to INT_MAX, written in decimal: "2.9", "4x",
+// "1e12", "0x3", "-3" and "99999999999" are not. Blanks around it are
 // allowed, as are a leading "+" and leading zeros.
-bool positive_int_value(const std::string& text, int& value) {
+bool whole_number(const std::string& text, long least, int& value) {
   const char* begin = text.c_str();
   while (std::isspace(static_cast<unsigned char>(*begin))) ++begin;
   if (!std::isdigit(static_cast<unsigned char>(begin[*begin == '+' ? 1 : 0]))) return false;
@@ -46,10 +46,13 @@ bool positive_int_value(const std::string& text, int& value) {
   errno = 0;
   const long number = std::strtol(begin, &end, 10);
   while (std::isspace(static_cast<unsigned char>(*end))) ++end;
-  if (*end != '\0' || errno == ERANGE || number < 1 || number > INT_MAX) return false;
+  if (*end != '\0' || errno == ERANGE || number < least || number > INT_MAX) return false;
   value = static_cast<int>(number);
   return true;
 }
+
+// An option's value that must be a whole number from 1 to INT_MAX.
+bool positive_int_value(const std::string& text, int& value) { return whole_number(text, 1, value); }
 
 // An option's value read as the netlist reads values, scale letters included
 // ("1Meg" is 1e6, "10G" 1e10; "1M" is milli, as in SPICE). False when the text
@@ -208,21 +211,6 @@ enum class InputKind {
   refused  // an .info that stands but cannot be read, or whose count is no whole number >= 0
 };
 
-// The number of pieces: a whole number >= 0 in decimal ("+3" and "03" too).
-// "-3", "2.5", "0x3" and numbers beyond an int are not counts.
-bool piece_count(const std::string& word, int& pieces) {
-  size_t at = !word.empty() && word[0] == '+' ? 1 : 0;
-  if (at == word.size()) return false;
-  long long count = 0;
-  for (; at < word.size(); ++at) {
-    if (word[at] < '0' || word[at] > '9') return false;
-    count = 10 * count + (word[at] - '0');
-    if (count > INT_MAX) return false;
-  }
-  pieces = static_cast<int>(count);
-  return true;
-}
-
 // Reads <stem>.info: its flag, and for a split netlist the number of pieces.
 // A missing file is a single netlist; one that stands but cannot be read
 // would make a single run of a split netlist's name, and a count that is not
@@ -240,7 +228,7 @@ InputKind read_info(const std::string& info_path, const std::string& int_path, i
   int flag = 0;
   if (info >> flag && flag == 1) return InputKind::single;
   std::string count;
-  if (!(info >> count) || !piece_count(count, pieces)) {
+  if (!(info >> count) || !whole_number(count, 0, pieces)) {
     std::cerr << "** Error: cannot read the number of interconnects from " << info_path
               << "; it should hold 0 and the number of pieces of " << int_path << std::endl;
     return InputKind::refused;

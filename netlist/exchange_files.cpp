@@ -296,7 +296,9 @@ bool open_exchange_file(TextWriter& w, const std::string& stem, int m) {
     if (open_new_writer(w, name)) {
       held.path[m] = name;
       held.id[m] = w.id;
-      held.slot[m] = note_made_file(name, w.id);
+      // The writer notes the file among the run's files as it makes it; once
+      // the file is written whole the note is the set's (finish_file).
+      w.keep_noted = true;
       return true;
     }
     if (!file_id(name).known) return false;
@@ -308,6 +310,7 @@ bool open_exchange_file(TextWriter& w, const std::string& stem, int m) {
 bool finish_file(TextWriter& w, int m) {
   int fd = -1;
   if (!close_writer(w, &fd)) return false;
+  held.slot[m] = w.made_slot;
   held.fd[m] = fd;
   return true;
 }

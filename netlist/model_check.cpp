@@ -150,19 +150,40 @@ bool port_node_combinations(const itpp::Sparse_Mat<double>& B_out, int n_vsrc, i
   return true;
 }
 
-// The port responses of the written netlist at the frequencies; false when
-// it cannot be solved at one of them.
-bool written_responses(const RealizedModel& realized, const std::vector<double>& frequencies,
+// The check frequencies of a model without a band, from the dense MNA form
+// of its realisation (dynamics_frequencies).
+std::vector<double> frequencies_of_dynamics(const itpp::mat& G, const itpp::mat& C, const itpp::mat& B) {
+  double tau = 0.0;
+  itpp::mat X0, X1;
+  // M0 = B^T G^-1 B, M1 = -B^T G^-1 C G^-1 B.
+  if (itpp::ls_solve(G, B, X0) && itpp::ls_solve(G, C * X0, X1)) {
+    const itpp::mat M0 = B.transpose() * X0;
+    const itpp::mat M1 = B.transpose() * X1;
+    for (int i = 0; i < M0.rows(); ++i) {
+      const double t = std::abs(M1(i, i) / M0(i, i));
+      if (std::isfinite(t) && t > tau) tau = t;
+    }
+  }
+  if (!(tau > 0.0)) return {0.0, 1.0};
+  std::vector<double> f = {0.0};
+  for (int k = -1; k <= 3; ++k) f.push_back(std::pow(10.0, k) / (kTwoPi * tau));
+  return f;
+}
+
+// The port responses of the written netlist at the frequencies, which an
+// empty list takes from the netlist's own dynamics first; false when it
+// cannot be solved at one of them.
+bool written_responses(const RealizedModel& realized, std::vector<double>& frequencies,
                        std::vector<itpp::cmat>& H) {
   itpp::mat G, C, B;
   realized_mna(realized, G, C, B);
+  if (frequencies.empty()) frequencies = frequencies_of_dynamics(G, C, B);
   H.resize(frequencies.size());
   for (size_t k = 0; k < frequencies.size(); ++k) {
     if (!port_response(G, C, B, at(frequencies[k]), H[k])) return false;
   }
   return true;
 }
-
 
 }  // namespace
 
@@ -179,21 +200,7 @@ std::vector<double> band_frequencies(double fmin, double fmax) {
 std::vector<double> dynamics_frequencies(const RealizedModel& realized) {
   itpp::mat G, C, B;
   realized_mna(realized, G, C, B);
-  double tau = 0.0;
-  itpp::mat X0, X1;
-  // M0 = B^T G^-1 B, M1 = -B^T G^-1 C G^-1 B.
-  if (itpp::ls_solve(G, B, X0) && itpp::ls_solve(G, C * X0, X1)) {
-    const itpp::mat M0 = B.transpose() * X0;
-    const itpp::mat M1 = B.transpose() * X1;
-    for (int i = 0; i < M0.rows(); ++i) {
-      const double t = std::abs(M1(i, i) / M0(i, i));
-      if (std::isfinite(t) && t > tau) tau = t;
-    }
-  }
-  if (!(tau > 0.0)) return {0.0, 1.0};
-  std::vector<double> f = {0.0};
-  for (int k = -1; k <= 3; ++k) f.push_back(std::pow(10.0, k) / (kTwoPi * tau));
-  return f;
+  return frequencies_of_dynamics(G, C, B);
 }
 
 bool hybrid_dc_from_arranged(const itpp::mat& P, const itpp::Sparse_Mat<double>& B_out, int n_vsrc,
@@ -271,7 +278,6 @@ WriteStatus realize_for_writing(const ReducedModel& model, int n_isrc_nodes, int
       !(optimized && (status == WriteStatus::congruence_failed || status == WriteStatus::not_finite)))
     return status;
   if (!optimized) {
-    if (frequencies.empty()) frequencies = dynamics_frequencies(realized);
     if (!written_responses(realized, frequencies, written)) written.clear();
     return status;
   }
@@ -288,7 +294,6 @@ WriteStatus realize_for_writing(const ReducedModel& model, int n_isrc_nodes, int
   const WriteStatus optimized_status = status;
   status = realize_model(model, n_isrc_nodes, n_vsrc_nodes, plain, plain_model);
   if (status != WriteStatus::ok) return status;
-  if (frequencies.empty()) frequencies = dynamics_frequencies(plain_model);
   if (!written_responses(plain_model, frequencies, written)) written.clear();
   std::vector<itpp::cmat> optimized_written;
   std::ostringstream why;

@@ -94,13 +94,12 @@ bool port_rows_are_zero(const itpp::mat& X3, int n_ports) {
   return true;
 }
 
-// The elements of a nodal matrix X (capacitance or conductance): each non-zero
-// off-diagonal entry of the upper triangle gives an element between its node
-// pair with admittance -x, each non-zero row sum an element to ground with
-// admittance s. A pair or sum of exactly 0.0 gives no element. invert: the
-// value is the reciprocal of the admittance (resistors), otherwise the
-// admittance itself (capacitors).
-void realize_nodal(const itpp::mat& X, bool invert, std::vector<Element>& elements) {
+// The elements between node pairs of a nodal matrix X (capacitance or
+// conductance): each non-zero off-diagonal entry of the upper triangle gives
+// an element between its node pair with admittance -x (a pair of exactly 0.0
+// gives none). invert: the value is the reciprocal of the admittance
+// (resistors), otherwise the admittance itself (capacitors).
+void realize_pairs(const itpp::mat& X, bool invert, std::vector<Element>& elements) {
   const int n = X.rows();
   for (int i = 0; i + 1 < n; ++i) {
     for (int j = i + 1; j < n; ++j) {
@@ -108,6 +107,14 @@ void realize_nodal(const itpp::mat& X, bool invert, std::vector<Element>& elemen
       if (x != 0.0) elements.push_back({i + 1, j + 1, invert ? -1.0 / x : -x});
     }
   }
+}
+
+// The elements of a symmetric nodal matrix X: its pairs, then each non-zero
+// row sum as an element to ground with admittance s (a sum of exactly 0.0
+// gives none).
+void realize_nodal(const itpp::mat& X, bool invert, std::vector<Element>& elements) {
+  realize_pairs(X, invert, elements);
+  const int n = X.rows();
   for (int r = 0; r < n; ++r) {
     double s = 0.0;
     for (int c = 0; c < n; ++c) s += X(r, c);
@@ -122,13 +129,8 @@ void realize_nodal(const itpp::mat& X, bool invert, std::vector<Element>& elemen
 // only, as one transconductance per entry that differs from its mirror.
 void realize_nonsymmetric_conductance(const itpp::mat& X, std::vector<Element>& resistors,
                                       std::vector<Transconductance>& sources) {
+  realize_pairs(X, true, resistors);
   const int n = X.rows();
-  for (int i = 0; i + 1 < n; ++i) {
-    for (int j = i + 1; j < n; ++j) {
-      const double x = X(i, j);
-      if (x != 0.0) resistors.push_back({i + 1, j + 1, -1.0 / x});
-    }
-  }
   for (int r = 0; r < n; ++r) {
     double s = 0.0;
     for (int c = 0; c < n; ++c) s += c > r ? X(r, c) : X(c, r);
